@@ -1,0 +1,3 @@
+#include "app/TallowmereApp.h"
+
+int RunTallowmere(int, char**) { return 0; }

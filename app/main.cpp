@@ -1,0 +1,3 @@
+#include "app/TallowmereApp.h"
+
+int main(int argc, char** argv) { return RunTallowmere(argc, argv); }

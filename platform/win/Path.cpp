@@ -1,0 +1,300 @@
+#include "platform/win/Path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win/AtomicFile.h"
+
+namespace tpath {
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+bool LExists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 || ::stat(p.c_str(), &st) == 0;
+}
+
+// The mapping of a drive letter from TALLOWMERE_DRIVES, or false when unmapped.
+bool MapDrive(char letter, std::string* out) {
+  const char* env = std::getenv("TALLOWMERE_DRIVES");
+  if (!env) return false;
+  std::string_view all(env);
+  while (!all.empty()) {
+    size_t end = all.find(';');
+    std::string_view entry = all.substr(0, end);
+    all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
+    size_t eq = entry.find('=');
+    if (eq == 1 && LowerAscii(entry[0]) == LowerAscii(letter)) {
+      *out = std::string(entry.substr(2));
+      return true;
+    }
+  }
+  return false;
+}
+
+// The entry of folder matching name ignoring case; an exact match wins, then
+// the first in byte order so the answer does not depend on the directory.
+bool MatchInFolder(const std::string& folder, std::string_view name, std::string* found) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  bool any = false;
+  std::string best;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view entry(e->d_name);
+    if (!EqualNoCase(entry, name)) continue;
+    if (entry == name) { best = std::string(entry); any = true; break; }
+    if (!any || entry < std::string_view(best)) { best = std::string(entry); any = true; }
+  }
+  ::closedir(dir);
+  if (any) *found = best;
+  return any;
+}
+
+}  // namespace
+
+std::string ToSlashes(std::string_view path) {
+  std::string s(path);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+std::string Resolve(std::string_view path) {
+  std::string p = ToSlashes(path);
+  if (HasDrive(p)) {
+    std::string root;
+    if (!MapDrive(p[0], &root)) return p;  // unmapped: stays unresolved
+    std::string rest = p.substr(2);
+    if (!root.empty() && root.back() == '/' && !rest.empty() && rest.front() == '/') root.pop_back();
+    if (!root.empty() && root.back() != '/' && !rest.empty() && rest.front() != '/') root += '/';
+    p = root + rest;
+  }
+  if (p.empty() || LExists(p)) return p;
+
+  // Walk the components, matching each ignoring case where the exact one is missing.
+  std::string out;
+  size_t i = 0;
+  if (p[0] == '/') {
+    out = "/";
+    while (i < p.size() && p[i] == '/') ++i;
+  }
+  bool matching = true;
+  while (i < p.size()) {
+    size_t end = p.find('/', i);
+    std::string_view comp = std::string_view(p).substr(i, end == std::string::npos ? std::string::npos : end - i);
+    i = end == std::string::npos ? p.size() : end + 1;
+    if (comp.empty()) continue;
+    std::string next = out;
+    if (!next.empty() && next.back() != '/') next += '/';
+    std::string chosen(comp);
+    if (matching && comp != "." && comp != "..") {
+      std::string candidate = next + chosen;
+      if (!LExists(candidate)) {
+        std::string found;
+        if (MatchInFolder(out, comp, &found))
+          chosen = found;
+        else
+          matching = false;  // the rest does not exist; keep it as written
+      }
+    }
+    out = next + chosen;
+  }
+  if (!p.empty() && p.back() == '/' && (out.empty() || out.back() != '/')) out += '/';
+  return out;
+}
+
+bool Exists(std::string_view path) {
+  std::string r = Resolve(path);
+  return !r.empty() && ::access(r.c_str(), F_OK) == 0;
+}
+
+bool IsDirectory(std::string_view path) {
+  struct stat st;
+  std::string r = Resolve(path);
+  return !r.empty() && ::stat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+long long FileSize(std::string_view path) {
+  struct stat st;
+  std::string r = Resolve(path);
+  if (r.empty() || ::stat(r.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+FILE* Open(std::string_view path, const char* mode) {
+  std::string r = Resolve(path);
+  if (r.empty()) return nullptr;
+  return std::fopen(r.c_str(), mode);
+}
+
+int OpenFd(std::string_view path, int flags, int mode) {
+  std::string r = Resolve(path);
+  if (r.empty()) { errno = ENOENT; return -1; }
+  return ::open(r.c_str(), flags | O_CLOEXEC, mode);
+}
+
+bool Remove(std::string_view path) {
+  std::string r = Resolve(path);
+  return !r.empty() && std::remove(r.c_str()) == 0;
+}
+
+bool Rename(std::string_view from, std::string_view to) {
+  std::string a = Resolve(from), b = Resolve(to);
+  return !a.empty() && !b.empty() && std::rename(a.c_str(), b.c_str()) == 0;
+}
+
+bool MakeDir(std::string_view path) {
+  std::string r = Resolve(path);
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return !r.empty() && ::mkdir(r.c_str(), 0777) == 0;
+}
+
+bool MakeDirs(std::string_view path) {
+  std::string r = Resolve(path);
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  if (r.empty()) return false;
+  for (size_t pos = 1; pos <= r.size(); ++pos) {
+    if (pos != r.size() && r[pos] != '/') continue;
+    std::string part = r.substr(0, pos);
+    struct stat st;
+    if (::stat(part.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return false;
+      continue;
+    }
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool Copy(std::string_view from, std::string_view to, bool failIfExists) {
+  if (failIfExists && Exists(to)) return false;
+  FILE* in = Open(from, "rb");
+  if (!in) return false;
+  AtomicFile out;
+  bool ok = out.Open(to);
+  char buf[65536];
+  while (ok) {
+    size_t n = std::fread(buf, 1, sizeof buf, in);
+    if (n == 0) { ok = !std::ferror(in); break; }
+    ok = out.Write(buf, n);
+  }
+  std::fclose(in);
+  return ok && out.Commit();
+}
+
+std::string FolderOf(std::string_view path) {
+  size_t pos = path.find_last_of("/\\");
+  if (pos == std::string_view::npos) return HasDrive(path) ? std::string(path.substr(0, 2)) : std::string();
+  return std::string(path.substr(0, pos + 1));
+}
+
+std::string NameOf(std::string_view path) {
+  size_t pos = path.find_last_of("/\\");
+  if (pos == std::string_view::npos) return std::string(HasDrive(path) ? path.substr(2) : path);
+  return std::string(path.substr(pos + 1));
+}
+
+std::string Join(std::string_view folder, std::string_view name) {
+  std::string s(folder);
+  if (!s.empty() && !IsSeparator(s.back()) && !(s.size() == 2 && HasDrive(s))) s += '/';
+  s += name;
+  return s;
+}
+
+void SplitPath(std::string_view path, std::string* drive, std::string* dir, std::string* fname,
+               std::string* ext) {
+  std::string_view rest = path;
+  if (drive) drive->clear();
+  if (HasDrive(rest)) {
+    if (drive) *drive = std::string(rest.substr(0, 2));
+    rest.remove_prefix(2);
+  }
+  size_t slash = rest.find_last_of("/\\");
+  std::string_view d = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash + 1);
+  std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::string_view e = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+  if (dir) *dir = std::string(d);
+  if (fname) *fname = std::string(base);
+  if (ext) *ext = std::string(e);
+}
+
+std::string MakePath(const char* drive, const char* dir, const char* fname, const char* ext) {
+  std::string s;
+  if (drive && *drive) {
+    s += drive[0];
+    s += ':';
+  }
+  if (dir && *dir) {
+    s += dir;
+    if (!IsSeparator(s.back())) s += '/';
+  }
+  if (fname && *fname) s += fname;
+  if (ext && *ext) {
+    if (*ext != '.') s += '.';
+    s += ext;
+  }
+  return s;
+}
+
+std::string TempFolder() {
+  const char* t = std::getenv("TMPDIR");
+  std::string s = (t && *t) ? t : "/tmp";
+  if (s.back() != '/') s += '/';
+  return s;
+}
+
+std::string ProgramFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string s(buf, static_cast<size_t>(n));
+  return s.substr(0, s.rfind('/') + 1);
+}
+
+}  // namespace tpath
+
+namespace {
+void CopyBounded(char* out, size_t size, const std::string& s) {
+  if (!out || size == 0) return;
+  size_t n = s.size() < size - 1 ? s.size() : size - 1;
+  std::memcpy(out, s.data(), n);
+  out[n] = '\0';
+}
+}  // namespace
+
+void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext) {
+  std::string d, p, n, e;
+  tpath::SplitPath(path ? path : "", &d, &p, &n, &e);
+  CopyBounded(drive, _MAX_DRIVE, d);
+  CopyBounded(dir, _MAX_DIR, p);
+  CopyBounded(fname, _MAX_FNAME, n);
+  CopyBounded(ext, _MAX_EXT, e);
+}
+
+void _makepath(char* path, const char* drive, const char* dir, const char* fname, const char* ext) {
+  CopyBounded(path, MAX_PATH, tpath::MakePath(drive, dir, fname, ext));
+}

@@ -1,0 +1,77 @@
+// The one path layer: every file-system call of the program resolves its path
+// here. Stored paths are Windows paths ("C:\\Data\\GRASS.TGA"); on this system
+// both separators are accepted, a drive letter maps through TALLOWMERE_DRIVES
+// ("C=/home/me/c;D=/data"), and a component that does not exist as written is
+// matched ignoring case.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/win/Types.h"
+
+namespace tpath {
+
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The path with every backslash turned into a slash.
+std::string ToSlashes(std::string_view path);
+
+// True when the path starts with a drive ("C:").
+bool HasDrive(std::string_view path);
+
+// The file-system path for a stored path. An unmapped drive gives a path that
+// does not exist. Components that exist are matched ignoring case; the rest
+// are kept as written, so the result also names files about to be created.
+std::string Resolve(std::string_view path);
+
+// Existence tests on the resolved path (_access mode 0, a folder).
+bool Exists(std::string_view path);
+bool IsDirectory(std::string_view path);
+// Size in bytes, -1 when the file cannot be examined.
+long long FileSize(std::string_view path);
+
+// fopen / open on the resolved path.
+FILE* Open(std::string_view path, const char* mode);
+int OpenFd(std::string_view path, int flags, int mode = 0644);
+
+// remove, rename, mkdir (one level), mkdir -p; true on success.
+bool Remove(std::string_view path);
+bool Rename(std::string_view from, std::string_view to);
+bool MakeDir(std::string_view path);
+bool MakeDirs(std::string_view path);
+// CopyFileA: copies bytes through a temporary file beside the target.
+bool Copy(std::string_view from, std::string_view to, bool failIfExists);
+
+// The folder part (up to and including the last separator), "" for a bare name.
+std::string FolderOf(std::string_view path);
+// The name after the last separator.
+std::string NameOf(std::string_view path);
+// Joins a folder and a name with "/" unless the folder already ends in a separator.
+std::string Join(std::string_view folder, std::string_view name);
+
+// The runtime's _splitpath and _makepath. The parts keep their separators:
+// drive "C:", dir ending in a separator, ext starting with ".". Null outputs
+// are skipped; null or empty inputs are left out.
+void SplitPath(std::string_view path, std::string* drive, std::string* dir, std::string* fname,
+               std::string* ext);
+std::string MakePath(const char* drive, const char* dir, const char* fname, const char* ext);
+
+// The folder for temporary files, ending in a separator (GetTempPathA).
+std::string TempFolder();
+
+// The folder of the running program, ending in a separator (GetModuleFileNameA).
+std::string ProgramFolder();
+
+}  // namespace tpath
+
+extern "C++" {
+// The runtime's forms, over the path layer, for code written in their style.
+void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext);
+void _makepath(char* path, const char* drive, const char* dir, const char* fname, const char* ext);
+constexpr int _MAX_DRIVE = 3;
+constexpr int _MAX_DIR = 256;
+constexpr int _MAX_FNAME = 256;
+constexpr int _MAX_EXT = 256;
+}

@@ -1,0 +1,90 @@
+#include "platform/win/Path.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win/AtomicFile.h"
+#include "tests/support/TestSupport.h"
+
+using namespace testing_support;
+
+TEST(PathLayer, DriveMapAndCaseFallback) {
+  TempDir dir;
+  WriteText(dir.file("data/grass.tga"), "x");
+  std::string drives = "D=/nowhere;C=" + dir.path();
+  ScopedEnv env("TALLOWMERE_DRIVES", drives.c_str());
+  EXPECT_EQ(tpath::Resolve("C:\\Data\\GRASS.TGA"), dir.file("data/grass.tga"));
+  EXPECT_EQ(tpath::Resolve("c:/DATA/grass.tga"), dir.file("data/grass.tga"));
+  EXPECT_TRUE(tpath::Exists("C:\\Data\\GRASS.TGA"));
+  // An unmapped drive stays unresolved, so the file is missing.
+  EXPECT_FALSE(tpath::Exists("E:\\Data\\GRASS.TGA"));
+  EXPECT_EQ(tpath::Resolve("E:\\x"), "E:/x");
+}
+
+TEST(PathLayer, MissingTailKeepsItsCase) {
+  TempDir dir;
+  WriteText(dir.file("Out/a.txt"), "x");
+  EXPECT_EQ(tpath::Resolve(dir.path() + "\\OUT\\New.QZB"), dir.path() + "/Out/New.QZB");
+  EXPECT_EQ(tpath::Resolve(dir.path() + "/none/Sub/x"), dir.path() + "/none/Sub/x");
+}
+
+TEST(PathLayer, ExactMatchWinsOverOtherCase) {
+  TempDir dir;
+  WriteText(dir.file("a/File.txt"), "1");
+  WriteText(dir.file("a/file.txt"), "2");
+  EXPECT_EQ(tpath::Resolve(dir.path() + "/a/file.txt"), dir.file("a/file.txt"));
+  EXPECT_EQ(tpath::Resolve(dir.path() + "/a/FILE.txt"), dir.file("a/File.txt"));  // byte order
+}
+
+TEST(PathLayer, SplitAndMakeAreInverse) {
+  struct Case { const char* path; const char* drive; const char* dir; const char* name; const char* ext; } cases[] = {
+      {"C:\\Data\\Grass.tga", "C:", "\\Data\\", "Grass", ".tga"},
+      {"grass.tga", "", "", "grass", ".tga"},
+      {"/a/b.c/name", "", "/a/b.c/", "name", ""},
+      {"a\\b/c.d.e", "", "a\\b/", "c.d", ".e"},
+      {"D:", "D:", "", "", ""},
+      {"folder/", "", "folder/", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string d, p, n, e;
+    tpath::SplitPath(c.path, &d, &p, &n, &e);
+    EXPECT_EQ(d, c.drive) << c.path;
+    EXPECT_EQ(p, c.dir) << c.path;
+    EXPECT_EQ(n, c.name) << c.path;
+    EXPECT_EQ(e, c.ext) << c.path;
+    EXPECT_EQ(tpath::MakePath(d.c_str(), p.c_str(), n.c_str(), e.c_str()), c.path);
+  }
+  EXPECT_EQ(tpath::MakePath(nullptr, "dir", "name", "ext"), "dir/name.ext");
+  char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+  std::string longName(400, 'n');
+  _splitpath(("x/" + longName + ".tga").c_str(), drive, dir, fname, ext);
+  EXPECT_EQ(std::string(fname).size(), size_t(_MAX_FNAME - 1));  // cut, not overrun
+  EXPECT_STREQ(ext, ".tga");
+}
+
+TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {
+  TempDir dir;
+  std::string target = dir.file("lib.QZB");
+  WriteText(target, "good");
+  {
+    AtomicFile f;
+    ASSERT_TRUE(f.Open(target));
+    ASSERT_TRUE(f.Write("partial", 7));
+    // destroyed without Commit
+  }
+  EXPECT_EQ(ReadText(target), "good");
+  ASSERT_TRUE(WriteFileAtomically(target, "new", 3));
+  EXPECT_EQ(ReadText(target), "new");
+  AtomicFile bad;
+  EXPECT_FALSE(bad.Open(dir.file("missing-folder/x.bin")));
+}
+
+TEST(AtomicFileTest, SeekBackPatches) {
+  TempDir dir;
+  AtomicFile f;
+  ASSERT_TRUE(f.Open(dir.file("x")));
+  ASSERT_TRUE(f.Write("....tail", 8));
+  ASSERT_TRUE(f.Seek(0));
+  ASSERT_TRUE(f.Write("head", 4));
+  ASSERT_TRUE(f.Commit());
+  EXPECT_EQ(ReadText(dir.file("x")), "headtail");
+}
