@@ -57,7 +57,7 @@ struct FileDialogRequest {
   CString filter;       // empty: no file-type choice
   CString startFolder;  // empty: the platform's choice
   CString defaultExt;   // as the caller gave it ("ini", "*.QZB"); empty: none
-  CString fileName;     // initial file name; empty: none
+  CString fileName;     // initial file name, which may carry the folder to start in; empty: none
   DWORD flags = 0;      // OFN_ bits
   void* owner = nullptr;
 
@@ -167,7 +167,8 @@ constexpr int kMinDisplayHeight = 768;
 int AskDisplaySize();
 
 // True when the display is at least the minimum size, else asks
-// AskDisplaySize and answers whether the user chose Yes.
+// AskDisplaySize and answers whether the user chose Yes. A run without a
+// screen to measure does not call it.
 bool ConfirmDisplaySize(int width, int height);
 
 // Asks whether to search for a source file that cannot be found (Yes, No,
