@@ -70,3 +70,9 @@ void ShowErrors(bool show) {
   std::lock_guard<std::mutex> guard(s.lock);
   s.show = show;
 }
+
+bool ErrorsShown() {
+  LogState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.show;
+}

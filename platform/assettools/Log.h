@@ -15,3 +15,5 @@ void Error(const char* message, bool fatal = false);
 // Whether entries written to the log file are also shown on stderr (on at
 // start); false switches that off for the rest of the process.
 void ShowErrors(bool show);
+// Whether entries written to the log file are also shown on stderr.
+bool ErrorsShown();
