@@ -1,7 +1,9 @@
 #include "platform/win/Process.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -151,6 +153,15 @@ TEST_F(RunAndWaitTest, ProgramPathGoesThroughThePathLayer) {
   EXPECT_EQ(ReadArgs(out), std::vector<std::string>{"one"});
   EXPECT_FALSE(RunAndWait("E:\\child_write_argv", "x"));  // unmapped drive
   EXPECT_EQ(Log(), "Unable to launch E:\\child_write_argv.  The library wasn't created.\r\n");
+}
+
+TEST_F(RunAndWaitTest, ChildInheritsNoDescriptorsBeyondTheStandardThree) {
+  int leaked = ::open(m_dir.file("parent-only").c_str(), O_WRONLY | O_CREAT, 0644);  // no O_CLOEXEC
+  ASSERT_GE(leaked, 3);
+  std::string out = m_dir.file("fds.txt");
+  ASSERT_TRUE(RunAndWait(Child("child_list_fds").c_str(), Quoted(out).c_str()));
+  ::close(leaked);
+  EXPECT_EQ(ReadText(out), "");
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
