@@ -1,0 +1,153 @@
+#include "platform/win/Process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/assettools/Log.h"
+#include "platform/win/Number.h"
+#include "platform/win/Path.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kUnableToLaunch = "Unable to launch %s.  The library wasn't created.";
+constexpr int kPollIntervalMs = 1000;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A descriptor that becomes readable when the child ends, or -1 where the
+// kernel has none; then the pauses simply last their full second.
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+void Pause(int pidfd) {
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    ::poll(&p, 1, kPollIntervalMs);  // an interrupted pause just asks again
+    return;
+  }
+  timespec t{kPollIntervalMs / 1000, (kPollIntervalMs % 1000) * 1000000L};
+  ::nanosleep(&t, nullptr);
+}
+
+// Asks for the child's exit state until it has ended or asking fails.
+void WaitForChild(pid_t pid) {
+  int pidfd = OpenPidFd(pid);
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    Pause(pidfd);
+  }
+  if (pidfd >= 0) ::close(pidfd);
+}
+
+// posix_spawn with the child's descriptors limited to 0-2 (no inherited
+// handles) and default signal handling. Returns 0 or the error number; on
+// glibc a program that cannot be executed is reported here too.
+int Spawn(const std::string& path, char* const argv[], pid_t* pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  int rc = ::posix_spawn(pid, path.c_str(), &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view s) {
+  std::vector<std::string> out;
+  std::string current;
+  bool inArgument = false;
+  bool quoted = false;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (!quoted && IsBlank(c)) {
+      if (inArgument) out.push_back(current);
+      current.clear();
+      inArgument = false;
+      ++i;
+      continue;
+    }
+    inArgument = true;
+    if (c == '\\') {
+      size_t n = 0;
+      for (; i < s.size() && s[i] == '\\'; ++i) ++n;
+      if (i < s.size() && s[i] == '"') {
+        current.append(n / 2, '\\');
+        if (n % 2 == 1) {  // an escaped quote; after an even run the quote still acts
+          current += '"';
+          ++i;
+        }
+      } else {
+        current.append(n, '\\');
+      }
+      continue;
+    }
+    if (c == '"') {
+      if (quoted && i + 1 < s.size() && s[i + 1] == '"') {
+        current += '"';
+        quoted = false;
+        i += 2;
+      } else {
+        quoted = !quoted;
+        ++i;
+      }
+      continue;
+    }
+    current += c;
+    ++i;
+  }
+  if (inArgument) out.push_back(current);
+  return out;
+}
+
+bool RunAndWait(const char* program, const char* arguments) {
+  return RunAndWait(program, SplitCommandLine(arguments ? arguments : ""));
+}
+
+bool RunAndWait(const char* program, const std::vector<std::string>& arguments) {
+  std::string given = program ? program : "";
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(given.data());
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  if (given.empty() || Spawn(tpath::Resolve(given), argv.data(), &pid) != 0) {
+    Error(FormatC(kUnableToLaunch, given.c_str()).c_str(), false);
+    return false;
+  }
+  WaitForChild(pid);
+  return true;
+}
