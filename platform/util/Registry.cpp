@@ -212,6 +212,12 @@ bool ReadQuoted(std::string_view& text, std::string* out) {
   return false;  // no closing quote
 }
 
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
 bool ParseValueLine(std::string_view text, RegValue* value) {
   if (!text.empty() && text.front() == '@') {
     value->name.clear();
@@ -219,8 +225,9 @@ bool ParseValueLine(std::string_view text, RegValue* value) {
   } else if (!ReadQuoted(text, &value->name)) {
     return false;
   }
+  text = TrimBlanks(text);
   if (text.empty() || text.front() != '=') return false;
-  text.remove_prefix(1);
+  text = TrimBlanks(text.substr(1));
   if (!text.empty() && text.front() == '"') {
     value->type = REG_SZ;
     return ReadQuoted(text, &value->data) && text.empty();
@@ -237,12 +244,6 @@ bool ParseValueLine(std::string_view text, RegValue* value) {
   value->type = REG_DWORD;
   value->data.assign(reinterpret_cast<const char*>(&n), 4);
   return true;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
 }
 
 void ParseHive(std::string_view text, Hive* hive) {

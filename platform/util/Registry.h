@@ -29,6 +29,7 @@
 //   quoted string or "dword:" and one to eight hex digits. Inside quotes "\\"
 //   is a backslash, "\"" a quote, "\xHH" a byte; control bytes and 0x7F are
 //   always written as "\xHH". Other bytes stand for themselves.
+// - Blanks at either end of a line and around "=" are ignored.
 // - Blank lines and lines starting with ";" are skipped. Any other line that
 //   does not read as above (and a value before the first key) is skipped too;
 //   the next change then keeps the old file as "<hive file>.bak" and logs it,
