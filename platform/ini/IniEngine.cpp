@@ -111,7 +111,6 @@ struct FileSig {
 };
 
 struct KeyEntry {
-  std::string lowerName;
   std::string value;
   size_t line;
 };
@@ -124,7 +123,7 @@ struct Section {
   std::unordered_map<std::string, size_t> firstKey;
 
   void AddKey(std::string lower, std::string value, size_t line) {
-    keys.push_back({lower, std::move(value), line});
+    keys.push_back({std::move(value), line});
     firstKey.emplace(std::move(lower), keys.size() - 1);
   }
 };
@@ -162,7 +161,7 @@ struct IniDocument {
 private:
   bool Load(long long size, const char** why);
   std::string_view KeyText(size_t index) const;
-  bool ReparseAll();
+  void ReparseAll();
   void ShiftAfter(size_t sectionIndex, size_t count);
 };
 
@@ -290,10 +289,7 @@ bool IniDocument::Commit() {
 
 // The lines were changed in a way the incremental index cannot follow (a value
 // holding a line break, a key holding "="): index them as a fresh read would.
-bool IniDocument::ReparseAll() {
-  SetText(Serialize());
-  return true;
-}
+void IniDocument::ReparseAll() { SetText(Serialize()); }
 
 void IniDocument::ShiftAfter(size_t sectionIndex, size_t count) {
   for (size_t j = sectionIndex + 1; j < sections.size(); ++j) {
@@ -437,7 +433,7 @@ std::shared_ptr<IniDocument> Acquire(const std::string& path) {
 size_t CopyToBuffer(std::string_view text, char* buffer, size_t size) {
   if (!buffer || size == 0) return 0;
   size_t n = std::min(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
+  if (n > 0) std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return n;
 }

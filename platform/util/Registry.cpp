@@ -85,10 +85,13 @@ struct RegKey {
     return subkeys.insert(it, std::move(fresh))->get();
   }
 
-  RegValue* FindValue(std::string_view valueName) {
-    for (RegValue& v : values)
+  const RegValue* FindValue(std::string_view valueName) const {
+    for (const RegValue& v : values)
       if (EqualNoCase(v.name, valueName)) return &v;
     return nullptr;
+  }
+  RegValue* FindValue(std::string_view valueName) {
+    return const_cast<RegValue*>(static_cast<const RegKey*>(this)->FindValue(valueName));
   }
 };
 
@@ -112,13 +115,17 @@ KeyPath SplitPath(std::string_view path) {
   return out;
 }
 
-RegKey* Walk(const Hive& hive, const KeyPath& path) {
-  RegKey* k = const_cast<RegKey*>(&hive.root);
+const RegKey* Walk(const Hive& hive, const KeyPath& path) {
+  const RegKey* k = &hive.root;
   for (const std::string& name : path) {
     k = k->Find(name);
     if (!k) return nullptr;
   }
   return k;
+}
+
+RegKey* Walk(Hive& hive, const KeyPath& path) {
+  return const_cast<RegKey*>(Walk(static_cast<const Hive&>(hive), path));
 }
 
 // ---- Text form ------------------------------------------------------------
@@ -600,7 +607,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
   const RegKey* k = nullptr;
   LONG rc = CurrentKey(key, &hive, &k);
   if (rc != ERROR_SUCCESS) return rc;
-  const RegValue* v = const_cast<RegKey*>(k)->FindValue(name ? name : "");
+  const RegValue* v = k->FindValue(name ? name : "");
   if (!v) return ERROR_FILE_NOT_FOUND;
   return CopyValue(*v, type, data, size);
 }
