@@ -8,6 +8,7 @@
 // "Filename" = "C:\\Libs\\<tag>-<n>.QZB". Exits 0 when every write succeeded.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/util/Registry.h"
 #include "platform/win/Number.h"
