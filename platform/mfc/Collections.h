@@ -112,21 +112,21 @@ class CPtrArray : public CArrayBase<void*> {
 class CStringArray : public CArrayBase<CString> {
   DECLARE_SERIAL(CStringArray)
 public:
-  // The count, then each string.
+  // The count, then each string; loading empties the array first.
   void Serialize(CArchive& ar) override;
 };
 
 class CDWordArray : public CArrayBase<DWORD> {
   DECLARE_SERIAL(CDWordArray)
 public:
-  // The count, then the values as raw little-endian DWORDs.
+  // The count, then the values as raw little-endian DWORDs; loading replaces the contents.
   void Serialize(CArchive& ar) override;
 };
 
 class CWordArray : public CArrayBase<WORD> {
   DECLARE_SERIAL(CWordArray)
 public:
-  // The count, then the values as raw little-endian WORDs.
+  // The count, then the values as raw little-endian WORDs; loading replaces the contents.
   void Serialize(CArchive& ar) override;
 };
 
