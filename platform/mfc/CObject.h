@@ -107,7 +107,7 @@ protected:
 #define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                      \
   CObject* class_name::CreateObject() { return new class_name; }                                  \
   TALLOWMERE_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject) \
-  static const CClassRegistration _init_##class_name(RUNTIME_CLASS(class_name));                  \
+  static const CClassRegistration classInit_##class_name(RUNTIME_CLASS(class_name));              \
   [[maybe_unused]] CArchive& operator>>(CArchive& ar, class_name*& pOb) {                           \
     pOb = static_cast<class_name*>(CArchiveReadObject(ar, RUNTIME_CLASS(class_name)));              \
     return ar;                                                                                      \
