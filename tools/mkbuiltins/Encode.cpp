@@ -127,7 +127,7 @@ std::vector<uint8_t> EncodeTga32(const Image& image) {
   out.push_back(0);  // no image id
   out.push_back(0);  // no colour map
   out.push_back(kTgaTrueColour);
-  for (int i = 0; i < 5; ++i) out.push_back(0);  // colour map specification
+  for (int i = 0; i < 5; ++i) out.push_back(0);  // colour map fields
   Put16(out, 0);                                 // x origin
   Put16(out, 0);                                 // y origin
   Put16(out, static_cast<uint32_t>(image.width));

@@ -31,8 +31,6 @@ struct Surface {
   Details front;    // drawn over the ball's hidden part, may be empty
 };
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-
 // Light from the top left over the whole badge.
 Paint Lit(Paint paint) {
   return [paint = std::move(paint)](float x, float y) {
@@ -54,8 +52,8 @@ Rgba BallColour(const Ball& ball, float x, float y) {
   const float du = u - std::floor(u) - 0.5f;
   const float dw = w - std::floor(w) - 0.5f;
   if (du * du + dw * dw < 0.07f) v *= 1.0f - 0.10f * nz;
-  const float spec = std::pow(d, 24.0f) * 0.35f;
-  return {v * 0.97f + spec, v * 0.97f + spec, v + spec, 1.0f};
+  const float shine = std::pow(d, 24.0f) * 0.35f;
+  return {v * 0.97f + shine, v * 0.97f + shine, v + shine, 1.0f};
 }
 
 void DrawBall(Canvas& c, const Ball& ball, const Shape& clip) {
@@ -352,7 +350,7 @@ Image Asphalt(uint32_t seed) {
   Ball ball;
   DrawSurfaceWithBall(c, Badge(), s, &ball, seed);
   // A painted line across the road.
-  c.Fill(kAll, And(Badge(), AndNot(Rect(0, 52, 64, 55), CoveredPart(ball, seed))), Rgb(240, 210, 40, 0.9f));
+  c.Fill(kAll, And(Badge(), Rect(0, 52, 64, 55)), Rgb(240, 210, 40, 0.9f));
   DrawRim(c, Rgb(25, 25, 28));
   return Resolve(c);
 }

@@ -10,8 +10,6 @@ namespace mkbuiltins {
 
 namespace {
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-
 Image Resolve(const Canvas& c) { return Image{c.Width(), c.Height(), c.Resolve()}; }
 
 }  // namespace

@@ -6,10 +6,11 @@
 namespace mkbuiltins {
 
 namespace {
-float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::floor(Clamp01(v) * 255.0f + 0.5f)); }
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 }  // namespace
+
+float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 Rgba Mix(Rgba x, Rgba y, float t) {
   return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};

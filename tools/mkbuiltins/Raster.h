@@ -17,6 +17,7 @@ struct Rgba {
 constexpr Rgba Rgb(int r, int g, int b, float a = 1.0f) {
   return {r / 255.0f, g / 255.0f, b / 255.0f, a};
 }
+float Clamp01(float v);
 Rgba Mix(Rgba x, Rgba y, float t);
 Rgba Scale(Rgba c, float f);  // rgb times f, clamped; alpha kept
 
