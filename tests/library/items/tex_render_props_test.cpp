@@ -12,6 +12,14 @@
 
 using namespace testing_support;
 
+namespace {
+// A copy of a packed field, so that no reference binds to a misaligned address.
+template <class T>
+T Field(T value) {
+  return value;
+}
+}  // namespace
+
 TEST(TexRenderProps, FieldsStandAtTheirOffsets) {
   EXPECT_EQ(offsetof(TexRenderPropsC, m_reserved1), 0u);
   EXPECT_EQ(offsetof(TexRenderPropsC, m_reserved2), 4u);
@@ -23,11 +31,11 @@ TEST(TexRenderProps, FieldsStandAtTheirOffsets) {
 
 TEST(TexRenderProps, InitGivesWrapAndNoGrassEffect) {
   TexRenderPropsC props;
-  EXPECT_EQ(props.m_reserved1, 0);
-  EXPECT_EQ(props.m_reserved2, 0);
-  EXPECT_EQ(props.m_grassEffect, -1);
-  EXPECT_EQ(props.m_flags, TextureRenderFlags::kWrap);
-  EXPECT_EQ(props.m_treeRadius, 0.0f);
+  EXPECT_EQ(Field(props.m_reserved1), 0);
+  EXPECT_EQ(Field(props.m_reserved2), 0);
+  EXPECT_EQ(Field(props.m_grassEffect), -1);
+  EXPECT_EQ(Field(props.m_flags), TextureRenderFlags::kWrap);
+  EXPECT_EQ(Field(props.m_treeRadius), 0.0f);
 
   props.m_reserved1 = 7;
   props.m_grassEffect = 3;
@@ -42,11 +50,11 @@ TEST(TexRenderProps, InitGivesWrapAndNoGrassEffect) {
 TEST(TexRenderProps, ClearAndSetFlags) {
   TexRenderPropsC props;
   props.ClearFlags();
-  EXPECT_EQ(props.m_flags, 0u);
+  EXPECT_EQ(Field(props.m_flags), 0u);
   props.SetFlag(TextureRenderFlags::kClamp);
   props.SetFlag(TextureRenderFlags::kAlpha | TextureRenderFlags::kStructure);
-  EXPECT_EQ(props.m_flags, 0x10009u);
-  EXPECT_EQ(props.m_grassEffect, -1) << "only the flags change";
+  EXPECT_EQ(Field(props.m_flags), 0x10009u);
+  EXPECT_EQ(Field(props.m_grassEffect), -1) << "only the flags change";
 }
 
 TEST(TexRenderProps, SerializeIsTheEighteenRawBytes) {

@@ -10,6 +10,14 @@
 
 using namespace testing_support;
 
+namespace {
+// A copy of a packed field, so that no reference binds to a misaligned address.
+template <class T>
+T Field(T value) {
+  return value;
+}
+}  // namespace
+
 TEST(TexturePropsIni, RenderValuesAreDecimalIntegers) {
   TexRenderPropsC props;
   props.m_flags = 0x8009;
@@ -35,9 +43,9 @@ TEST(TexturePropsIni, MissingValuesLeaveTheFieldsAlone) {
     TexRenderPropsC props;
     props.m_treeRadius = 4.5f;
     TexturePropsIni::ApplyRenderValues(props, c.flags, c.radius);
-    EXPECT_EQ(props.m_flags, c.wantFlags) << c.flags;
-    EXPECT_EQ(props.m_treeRadius, c.wantRadius) << c.radius;
-    EXPECT_EQ(props.m_grassEffect, -1);
+    EXPECT_EQ(Field(props.m_flags), c.wantFlags) << c.flags;
+    EXPECT_EQ(Field(props.m_treeRadius), c.wantRadius) << c.radius;
+    EXPECT_EQ(Field(props.m_grassEffect), -1);
   }
 }
 
@@ -55,12 +63,12 @@ TEST(TexturePropsIni, ValuesSurviveTheIniBitForBit) {
   TexRenderPropsC back;
   TexturePropsIni::ApplyRenderValues(back, in.GetInt("bark.tga", TexturePropsIni::kRenderFlags, -1),
                                      in.GetInt("bark.tga", TexturePropsIni::kTreeRadius, -1));
-  EXPECT_EQ(back.m_flags, props.m_flags);
+  EXPECT_EQ(Field(back.m_flags), Field(props.m_flags));
   EXPECT_EQ(std::memcmp(&back.m_treeRadius, &props.m_treeRadius, sizeof(float)), 0);
 
   TexRenderPropsC untouched;
   TexturePropsIni::ApplyRenderValues(untouched, in.GetInt("other.tga", TexturePropsIni::kRenderFlags, -1),
                                      in.GetInt("other.tga", TexturePropsIni::kTreeRadius, -1));
-  EXPECT_EQ(untouched.m_flags, 0x2u);
-  EXPECT_EQ(untouched.m_treeRadius, 0.0f);
+  EXPECT_EQ(Field(untouched.m_flags), 0x2u);
+  EXPECT_EQ(Field(untouched.m_treeRadius), 0.0f);
 }
