@@ -1,7 +1,10 @@
 #include "library/TallowmereDoc.h"
 
+#include <utility>
+
 #include "library/FileSearch.h"
 #include "library/Lights.h"
+#include "library/items/SoundRef.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/Light.h"
 #include "platform/d3d/D3DTypes.h"
@@ -18,6 +21,11 @@ ActiveDocumentSource* g_pActiveSource = nullptr;
 constexpr int kLowLodAmbient = 180;
 constexpr float kLowLodDirection[3] = {-53.0f, 0.0f, 0.0f};
 constexpr const char* kDatFolderProbe = "dummy";
+
+CTallowmereDoc::SoundRefOfItem& SoundRefAccessor() {
+  static CTallowmereDoc::SoundRefOfItem accessor;
+  return accessor;
+}
 
 // Cuts what follows the last "\\" (without one, the last "/"); a text with
 // neither stays whole.
@@ -160,6 +168,22 @@ void CTallowmereDoc::ToCourseSpace(float& x, float& y, float& z) const {
 }
 
 void CTallowmereDoc::ToCourseSpace(D3DVECTOR& position) const { ToCourseSpace(position.x, position.y, position.z); }
+
+CTallowmereDoc::SoundRefOfItem CTallowmereDoc::SetSoundRefOfItem(SoundRefOfItem accessor) {
+  return std::exchange(SoundRefAccessor(), std::move(accessor));
+}
+
+int CTallowmereDoc::FindSoundIndex(const SoundRefC& ref) const {
+  const SoundRefOfItem& soundRef = SoundRefAccessor();
+  if (soundRef) {
+    for (int i = m_Sounds.GetSize() - 1; i >= 0; --i) {
+      CDrawableBmp* item = m_Sounds.GetAt(i);
+      const SoundRefC* itemRef = item ? soundRef(*item) : nullptr;
+      if (itemRef && *itemRef == ref) return i;
+    }
+  }
+  return ref.GetId();
+}
 
 int CTallowmereDoc::AddEffectTexture(const char* path) { return m_GrassTextures.AddTextureIfAbsent(path); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "library/DrawableBmpArray.h"
 #include "library/IniFileSubstitute.h"
@@ -83,9 +84,13 @@ public:
   // the minimum x and z of the course extents); otherwise leaves it.
   void ToCourseSpace(float& x, float& y, float& z) const;
   void ToCourseSpace(D3DVECTOR& position) const;
-  // The index of the last sound item whose reference equals the given one,
-  // else the id stored in the reference.
+  // The index of the last sound item whose reference equals the given one
+  // (the item's reference on the left), else the id stored in the reference.
   int FindSoundIndex(const SoundRefC& ref) const;
+  // The sound reference of an item that is a sound item, null for any other
+  // item; the sound class installs it. Returns the one installed before.
+  using SoundRefOfItem = std::function<const SoundRefC*(CDrawableBmp&)>;
+  static SoundRefOfItem SetSoundRefOfItem(SoundRefOfItem accessor);
   // AddTextureIfAbsent on the grass-effect textures.
   int AddEffectTexture(const char* path);
 
