@@ -1,6 +1,7 @@
 #include "platform/util/Dds.h"
 
 #include <squish.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -116,6 +117,8 @@ DdsFile::Status DdsFile::Load(const std::string& path) {
   FILE* f = tpath::Open(path, "rb");
   if (!f) return Status::CannotOpen;
   std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return Status::CannotOpen;
   if (std::fseek(f, 0, SEEK_END) != 0) return Status::CannotOpen;
   const long size = std::ftell(f);
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return Status::CannotOpen;

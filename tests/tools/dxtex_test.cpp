@@ -658,6 +658,8 @@ TEST_F(DxtexTest, MessagesSayWhatFailed) {
        "dxtex: cannot read \"" + m_dir.file("none.tga") +
            "\": the file cannot be opened or read (No such file or directory)\n"},
       {{cut, "DXT1", "-m", m_dir.file("o.dds")}, "dxtex: cannot read \"" + cut + "\": the file is truncated\n"},
+      {{m_dir.path(), "DXT1", "-m", m_dir.file("o.dds")},
+       "dxtex: cannot read \"" + m_dir.path() + "\": the file cannot be opened or read (Is a directory)\n"},
       {{good, "BC1", "-m", m_dir.file("o.dds")},
        "dxtex: unknown format \"BC1\" (DXT1 or DXT3); usage: dxtex SOURCE DXT1|DXT3 [-m] TARGET\n"},
       {{good}, "usage: dxtex SOURCE DXT1|DXT3 [-m] TARGET\n"},

@@ -1,6 +1,8 @@
 #include "tools/dxtex/DxtConvert.h"
 
+#include <sched.h>
 #include <squish.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,13 +43,20 @@ struct SourceKind {
 };
 
 // Reads the first bytes of the file: a "BM" signature means BMP, anything
-// else is read as TGA (which has no signature).
+// else is read as TGA (which has no signature). False, errno set, when the
+// path is no readable file.
 bool PeekSource(const std::string& path, SourceKind& kind) {
   FILE* f = tpath::Open(path, "rb");
   if (!f) return false;
+  std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
   uint8_t head[bmp::kPeekBytes] = {};
   const size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
   kind.bmp = n >= 2 && head[0] == 'B' && head[1] == 'M';
   if (kind.bmp && n >= bmp::kPeekBytes && head[bmp::kBitCountOffset] == 32 &&
       U32(head + bmp::kInfoSizeOffset) >= bmp::kMinHeaderWithAlphaMask)
@@ -122,8 +131,16 @@ void CompressBlockRow(const uint8_t* rgba, int width, int height, int blockRow, 
 // microseconds a block, about what starting a thread costs.
 constexpr int kBlocksPerWorker = 32;
 
+// The processors this process may run on (fewer than the machine's under a
+// CPU mask or a container's limit).
+int UsableCores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int WorkerCount(int blocks, int blockRows) {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  static const int cores = UsableCores();
   return std::max(1, std::min({cores, blockRows, blocks / kBlocksPerWorker}));
 }
 
