@@ -116,13 +116,13 @@ std::vector<uint8_t> Tga(const Picture& p, int bpp, bool topOrigin, bool alphaBi
   return v;
 }
 
-enum class BmpKind { Pal8, Rgb24, Rgb32NoAlpha, Bitfields32Alpha };
+enum class BmpKind { Pal8, Rgb16, Rgb24, Rgb32NoAlpha, Bitfields32Alpha };
 
 // A BMP, bottom-up or top-down: 8 bits with a palette of the picture's
-// colours, 24 bits, 32 bits with a plain 40-byte header (the fourth byte
+// colours, 16 bits (5-5-5), 24 bits, 32 bits with a plain 40-byte header (the fourth byte
 // holds 0, not alpha), or 32 bits with a 56-byte header declaring an alpha mask.
 std::vector<uint8_t> Bmp(const Picture& p, BmpKind kind, bool topDown) {
-  const int bpp = kind == BmpKind::Pal8 ? 8 : kind == BmpKind::Rgb24 ? 24 : 32;
+  const int bpp = kind == BmpKind::Pal8 ? 8 : kind == BmpKind::Rgb16 ? 16 : kind == BmpKind::Rgb24 ? 24 : 32;
   const uint32_t headerSize = kind == BmpKind::Bitfields32Alpha ? 56 : 40;
   std::vector<uint32_t> palette;
   std::map<uint32_t, uint8_t> index;
@@ -169,6 +169,8 @@ std::vector<uint8_t> Bmp(const Picture& p, BmpKind kind, bool topDown) {
       const uint8_t* c = p.At(x, y);
       if (kind == BmpKind::Pal8) {
         v.push_back(index[uint32_t(c[2]) | (uint32_t(c[1]) << 8) | (uint32_t(c[0]) << 16)]);
+      } else if (kind == BmpKind::Rgb16) {
+        Put16(v, (uint32_t(c[0] >> 3) << 10) | (uint32_t(c[1] >> 3) << 5) | uint32_t(c[2] >> 3));
       } else {
         v.insert(v.end(), {c[2], c[1], c[0]});
         if (kind == BmpKind::Rgb32NoAlpha) v.push_back(0);
@@ -401,6 +403,24 @@ TEST_F(DxtexTest, SolidDxt3BlockStoresAlphaNibbles) {
             "88 88 88 88 88 88 88 88 00 F8 00 00 00 00 00 00");
 }
 
+// Two blocks of a gradient, as cluster fit stores them (a range fit gives
+// other bytes): DXT3 has the same colour blocks behind opaque alpha.
+TEST_F(DxtexTest, GradientBlocksAreClusterFit) {
+  const std::string src = Write("g.tga", Tga(Make(8, 4, GradientFill), 24, false));
+  struct Case {
+    const char* format;
+    const char* blocks;
+  } cases[] = {
+      {"DXT1", "EE 3F 05 38 55 FF AA 00 FA C7 11 C0 55 FF AA 00"},
+      {"DXT3", "FF FF FF FF FF FF FF FF EE 3F 05 38 55 FF AA 00 FF FF FF FF FF FF FF FF FA C7 11 C0 55 FF AA 00"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = Convert(src, c.format, false, m_dir.file("g.dds"));
+    ASSERT_GT(bytes.size(), 128u);
+    EXPECT_EQ(Hex(std::vector<uint8_t>(bytes.begin() + 128, bytes.end())), c.blocks) << c.format;
+  }
+}
+
 // ---- what the levels hold --------------------------------------------------
 
 // Compares every level of the texture with the picture box-filtered to
@@ -482,9 +502,9 @@ TEST_F(DxtexTest, EverySourceDepthGivesTheSameTexture) {
   const Picture pic = Make(16, 16, FiveBitFill);
   const std::string reference = m_dir.file("ref.dds");
   const std::vector<uint8_t> expected = Convert(Write("ref.tga", Tga(pic, 24, false)), "DXT1", true, reference);
-  std::vector<uint8_t> rgba;
-  ASSERT_TRUE(Read(reference).DecodeLevel(0, rgba));
-  EXPECT_LE(MeanError(rgba, pic), 12.0);  // neighbours differ by 16 in red and green
+  std::vector<uint8_t> referenceRgba;
+  ASSERT_TRUE(Read(reference).DecodeLevel(0, referenceRgba));
+  EXPECT_LE(MeanError(referenceRgba, pic), 12.0);  // neighbours differ by 16 in red and green
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -507,6 +527,14 @@ TEST_F(DxtexTest, EverySourceDepthGivesTheSameTexture) {
     const std::string dst = m_dir.file(std::string(c.name) + ".dds");
     EXPECT_EQ(Hex(Convert(Write(c.name, c.bytes), "DXT1", true, dst)), Hex(expected)) << c.name;
   }
+  // A 16-bit BMP widens 5-bit channels by scaling, not by repeating bits, so
+  // a few of its channels differ by one: its texture stays close.
+  const std::string dst = m_dir.file("bmp16.dds");
+  Convert(Write("bmp16.bmp", Bmp(pic, BmpKind::Rgb16, false)), "DXT1", false, dst);
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(Read(dst).DecodeLevel(0, rgba));
+  ASSERT_EQ(rgba.size(), referenceRgba.size());
+  for (size_t i = 0; i < rgba.size(); ++i) EXPECT_LE(std::abs(rgba[i] - referenceRgba[i]), 16) << i;
 }
 
 // Alpha comes from 32-bit TGA files, alpha-bit TGA files and 32-bit BMP files
@@ -540,6 +568,26 @@ TEST_F(DxtexTest, AlphaComesOnlyFromSourcesThatHaveIt) {
       for (int x = 0; x < pic.w; ++x)
         ASSERT_EQ(rgba[(size_t(y) * pic.w + x) * 4 + 3], c.alpha ? pic.At(x, y)[3] : 255) << x << "," << y;
   }
+}
+
+// DXT1 has one bit of alpha: pixels below half opacity become transparent
+// black, the others opaque.
+TEST_F(DxtexTest, Dxt1KeepsOneBitOfAlpha) {
+  Picture pic = Make(16, 8, GradientFill);
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x) pic.At(x, y)[3] = uint8_t(x * 17);
+  const std::string dst = m_dir.file("cut.dds");
+  Convert(Write("cut.tga", Tga(pic, 32, false)), "DXT1", false, dst);
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(Read(dst).DecodeLevel(0, rgba));
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x) {
+      const uint8_t* px = &rgba[(size_t(y) * pic.w + x) * 4];
+      if (x * 17 < 128)
+        EXPECT_EQ(px[0] + px[1] + px[2] + px[3], 0) << x << "," << y;
+      else
+        EXPECT_EQ(px[3], 255) << x << "," << y;
+    }
 }
 
 // Each level is the rounded mean of 2x2 pixels of the one before; a side of
