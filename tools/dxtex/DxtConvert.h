@@ -46,6 +46,8 @@ void Downsample(const uint8_t* src, int width, int height, uint8_t* dst);
 
 // The bytes of the ".dds" file of the picture: the header, the top level and,
 // with mipChain, every smaller level down to 1x1, compressed with cluster fit.
+// DXT3 keeps alpha in 4 bits; DXT1 keeps its one bit (a pixel below half
+// opacity becomes transparent black), so an opaque picture stays opaque.
 std::vector<uint8_t> EncodeDds(const RgbaImage& image, DdsFormat format, bool mipChain);
 
 // "DXT1" or "DXT3" in any case; false for any other word.
