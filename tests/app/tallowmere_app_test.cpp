@@ -410,6 +410,7 @@ TEST(Program, CommandLinesThatAskForNothingEndAtOnceWithoutOutput) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
   }
+  EXPECT_FALSE(tpath::Exists(dir.file("registry")));  // the profile was only read
 }
 
 TEST(Program, LaunchCodeComesFromTheProfile) {

@@ -269,6 +269,16 @@ TEST_F(FileSearchTest, WithoutAUsableInstallFolderTheDataFolderIsUsedAndTheUserT
   EXPECT_FALSE(tpath::Exists(dir.file("data/tallowmere/Inputs/p.ini")));
 }
 
+TEST_F(FileSearchTest, AnInstallFolderWithoutParentNeverPutsOutputAtTheRoot) {
+  for (const char* install : {"/", "Tarnholt"}) {
+    SetInstallDir(install);
+    ResetInstallDirMessage();
+    PromptScript script;
+    script->Answer(PromptKind::Message, IDOK, "Unable to locate the install directory");
+    EXPECT_EQ(GetDefaultOutputFolder("Outputs", nullptr), dir.file("data") + "/tallowmere/Outputs") << install;
+  }
+}
+
 TEST_F(FileSearchTest, WithoutDataHomeTheHomeFolderIsUsed) {
   ScopedEnv noData("XDG_DATA_HOME", nullptr);
   ScopedEnv home("HOME", dir.file("home").c_str());
