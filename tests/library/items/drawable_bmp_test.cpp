@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
+#include "library/items/ItemFile.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/util/Crc.h"
@@ -151,4 +155,52 @@ TEST(DrawableBmp, WithoutADocumentThePathStaysAsGiven) {
   EXPECT_EQ(item.GetPath(), "C:/Old/Grass.TGA");
   EXPECT_EQ(item.GetFileName(), "Grass.TGA");
   EXPECT_EQ(item.GetOriginalName(), "Grass.TGA");
+}
+
+namespace {
+// The writer's open file as the items see it: the low-level handle first.
+// Stands in for the writer's file class until the writer exists.
+struct WriterFile {
+  int32_t m_hFile;
+  int32_t m_bOwnsHandle;
+  TFile& AsTFile() { return *reinterpret_cast<TFile*>(this); }
+};
+
+// An item whose payload is `size` bytes of `fill`.
+class PayloadItem : public TestItem {
+public:
+  PayloadItem(size_t size, char fill) : m_payload(size, fill) {}
+  void WriteData(TFile& dataFile) override { itemfile::Write(dataFile, m_payload.data(), m_payload.size()); }
+
+private:
+  std::string m_payload;
+};
+}  // namespace
+
+TEST(DrawableBmp, WriteEntryAppendsTheIndexRecordOfItsPayload) {
+  TempDir dir;
+  int data = ::open(dir.file("data.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  int index = ::open(dir.file("index.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(data, 0);
+  ASSERT_GE(index, 0);
+  std::string before(500, 'h');
+  ASSERT_EQ(::write(data, before.data(), before.size()), 500);
+  WriterFile dataFile{data, 0}, indexFile{index, 0};
+
+  PayloadItem first(1000, 'a');
+  EXPECT_EQ(first.WriteEntry(indexFile.AsTFile(), dataFile.AsTFile(), 2), 1000);
+  EXPECT_EQ(first.GetPass(), 2);
+  PayloadItem empty(0, 'b');
+  EXPECT_EQ(empty.WriteEntry(indexFile.AsTFile(), dataFile.AsTFile(), 3), 0);
+  ::close(data);
+  ::close(index);
+
+  EXPECT_EQ(Hex(ReadBytes(dir.file("index.bin"))),
+            Hex(FromHex("F4 01 00 00 F4 01 00 00 F4 01 00 00 E8 03 00 00 00 00 00 "
+                        "DC 05 00 00 DC 05 00 00 DC 05 00 00 00 00 00 00 00 00 00")));
+  std::vector<uint8_t> bytes = ReadBytes(dir.file("data.bin"));
+  ASSERT_EQ(bytes.size(), 1500u);
+  EXPECT_EQ(bytes[499], 'h');
+  EXPECT_EQ(bytes[500], 'a');
+  EXPECT_EQ(bytes[1499], 'a');
 }
