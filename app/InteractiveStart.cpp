@@ -97,6 +97,10 @@ bool CInteractiveEditor::InitInstance() {
     return false;
   }
   m_prompts->SetOwner(m_mainFrame.get());
+  CRuntimeClass* libraryClass = m_libraryDocClass;
+  m_mainFrame->SetDocumentCommands(
+      {[libraryClass](CDocument* document) { return libraryClass && document->IsKindOf(libraryClass); },
+       [](CDocument*, UINT) {}});
   // The reference Direct3D device of the display object belongs here; the
   // software renderer that provides it does not exist yet.
   return true;

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -22,7 +23,10 @@ inline QtMessageHandler g_previousHandler = nullptr;
 
 inline void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (message.contains(QLatin1String("does not support propagateSizeHints"))) return;
-  if (g_previousHandler) g_previousHandler(type, context, message);
+  if (g_previousHandler)
+    g_previousHandler(type, context, message);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 // The application object all widget tests share; made on first use.
