@@ -69,6 +69,16 @@ void CChildFrame::HideSizeCommand() {
 }
 
 void CChildFrame::FitToView() {
-  adjustSize();
-  setFixedSize(sizeHint().expandedTo(size()));
+  m_fitted = true;
+  if (isVisible()) ApplyFit();
+}
+
+// The frame's size hint holds the caption and the borders only once the frame
+// is polished inside the MDI area, and showing a sub-window forgets its
+// minimum size; so the fit is applied each time the frame is shown.
+void CChildFrame::ApplyFit() { setFixedSize(sizeHint()); }
+
+void CChildFrame::showEvent(QShowEvent* event) {
+  CMDIChildWnd::showEvent(event);
+  if (m_fitted) ApplyFit();
 }

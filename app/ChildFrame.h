@@ -52,6 +52,12 @@ public:
   // size hint, and keeps it so.
   void FitToView();
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void HideSizeCommand();
+  void ApplyFit();
+
+  bool m_fitted = false;
 };
