@@ -2,12 +2,14 @@
 
 #include <QCloseEvent>
 #include <QMenu>
+#include <QStyle>
 
 #include "app/QtText.h"
 #include "platform/mfc/Document.h"
 
 CMDIChildWnd::CMDIChildWnd(CDocument* document, QWidget* parent) : QMdiSubWindow(parent), m_document(document) {
   setAttribute(Qt::WA_DeleteOnClose);
+  setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
 }
 
 CMDIChildWnd::~CMDIChildWnd() { DestroyDocument(); }

@@ -1,6 +1,8 @@
 #include "editor/TallowmereView.h"
 
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "app/ChildFrame.h"
 #include "app/QtText.h"
@@ -19,6 +21,8 @@ bool CTallowmereView::Create() {
   if (!GetDocument() || m_sheet) return m_sheet != nullptr;
   m_sheet = new QTabWidget(this);
   m_sheet->setObjectName(QString::number(kSheetId));
+  // Every tab stays in sight: the sheet is made as wide as its tabs need.
+  m_sheet->setUsesScrollButtons(false);
 
   auto* terrain = new TexturePageC(ids::kTerrainTexturesPage);
   auto* objectTextures = new OtherTexturePageC(ids::kObjectTexturesPage);
@@ -38,7 +42,10 @@ bool CTallowmereView::Create() {
   m_itemPages = {terrain, objectTextures, grass, skydome, sound, objects, structures};
 
   m_sheet->move(0, 0);
-  m_sheet->resize(m_sheet->sizeHint());
+  QSize size = m_sheet->sizeHint();
+  // The sheet's own hint stops at the screen's width; the tabs never do.
+  if (auto* tabs = m_sheet->findChild<QTabBar*>()) size.setWidth(std::max(size.width(), tabs->sizeHint().width() + 4));
+  m_sheet->resize(size);
   setFixedSize(m_sheet->size());
   FitParentFrame();
   return true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "app/QtText.h"
@@ -68,6 +69,10 @@ TEST_F(TallowmereViewTest, SheetIsLargeEnoughForTheLargestTemplate) {
   EXPECT_GE(pageArea->width(), largest.width());
   EXPECT_GE(pageArea->height(), largest.height());
   EXPECT_EQ(view->minimumSize(), view->maximumSize());
+  // Every tab is in sight.
+  QTabBar* tabs = view->Sheet()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_LE(tabs->mapTo(view, tabs->tabRect(8).bottomRight()).x(), view->width());
 }
 
 TEST_F(TallowmereViewTest, PagesCountAsCreatedOnlyOnceShown) {
