@@ -127,10 +127,9 @@ CMDIChildWnd* CDocManager::CreateFrame(CMultiDocTemplate* docTemplate, CDocument
   return frame;
 }
 
-void CDocManager::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* document) {
+void CDocManager::InitialUpdateFrame(CMDIChildWnd* frame) {
   if (CView* view = frame->GetActiveView()) view->OnInitialUpdate();
   frame->OnUpdateFrameTitle();
-  (void)document;
   frame->show();
   ActivateFrame(frame);
 }
@@ -160,7 +159,7 @@ CDocument* CDocManager::OpenDocumentFile(const char* path) {
     return nullptr;
   }
   document->SetPathName(fullPath);
-  InitialUpdateFrame(frame, document);
+  InitialUpdateFrame(frame);
   return document;
 }
 
@@ -175,7 +174,7 @@ CDocument* CDocManager::OpenNewDocument(CMultiDocTemplate* docTemplate) {
     frame->CloseWithoutAsking();
     return nullptr;
   }
-  InitialUpdateFrame(frame, document);
+  InitialUpdateFrame(frame);
   return document;
 }
 

@@ -105,7 +105,7 @@ public:
 
 private:
   CMDIChildWnd* CreateFrame(CMultiDocTemplate* docTemplate, CDocument* document);
-  void InitialUpdateFrame(CMDIChildWnd* frame, CDocument* document);
+  void InitialUpdateFrame(CMDIChildWnd* frame);
   void ActivateFrame(CMDIChildWnd* frame);
 
   std::vector<std::unique_ptr<CMultiDocTemplate>> m_templates;
