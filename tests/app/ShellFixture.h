@@ -49,6 +49,9 @@ protected:
   testing_support::TempDir dir;
   testing_support::TempDir registryDir;
   testing_support::ScopedEnv registry{"TALLOWMERE_REGISTRY", registryDir.path().c_str()};
+  // A prompt that no test script expects is answered, never left waiting for
+  // a person, also where a display exists.
+  testing_support::ScopedEnv automatic{"TALLOWMERE_NONINTERACTIVE", "1"};
   std::unique_ptr<CInteractiveEditor> m_editor;
   CMainFrame* frame = nullptr;
   CDocManager* docs = nullptr;
