@@ -37,7 +37,7 @@ protected:
 
   TempDir registryDir;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", registryDir.path().c_str()};
-  ScopedEnv automatic{"TALLOWMERE_NONINTERACTIVE", "1"};
+  ScopedEnv noPerson{"TALLOWMERE_NONINTERACTIVE", "1"};
 };
 
 TEST_F(InteractiveStartTest, ShowsTheMaximisedMainWindowWithNoDocument) {
