@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   }
   LibraryC lib;
   lib.Attach(bytes);
-  std::printf("%s: sound library \"%s\": %d directory records, %d terrain textures, %u payload bytes, checksum 0x%08X\n",
+  std::printf("%s: ok: library \"%s\", %d directory records, %d terrain textures, %u payload bytes, checksum 0x%08X\n",
               path, lib.Name().c_str(), lib.DirectoryRecordCount(), lib.Header().m_numTextures,
               lib.Header().m_dataSize, lib.Header().m_checksum);
   return 0;
