@@ -154,11 +154,11 @@ public:
 
   // The position, the normal and u, v.
   void Get(D3DVERTEX& vertex) const {
-    FloatXYZ(vertex.x, vertex.y, vertex.z);
-    vertex.nx = m_nx;
-    vertex.ny = m_ny;
-    vertex.nz = m_nz;
-    GetTexturePt(vertex.tu, vertex.tv);
+    // Through locals: the vertex is a packed record, perhaps unaligned.
+    float x, y, z, u, v;
+    FloatXYZ(x, y, z);
+    GetTexturePt(u, v);
+    vertex = D3DVERTEX{x, y, z, m_nx, m_ny, m_nz, u, v};
   }
   void SetColor(float r, float g, float b, float a) {
     m_red = r;

@@ -92,9 +92,18 @@ struct tagPolyObject {
   // Per axis: below the minimum moves the minimum, else above the maximum
   // moves the maximum.
   void UpdateExtents(float x, float y, float z) {
-    Grow(m_minX, m_maxX, x);
-    Grow(m_minY, m_maxY, y);
-    Grow(m_minZ, m_maxZ, z);
+    if (x < m_minX)
+      m_minX = x;
+    else if (x > m_maxX)
+      m_maxX = x;
+    if (y < m_minY)
+      m_minY = y;
+    else if (y > m_maxY)
+      m_maxY = y;
+    if (z < m_minZ)
+      m_minZ = z;
+    else if (z > m_maxZ)
+      m_maxZ = z;
   }
   float Width() const { return m_maxX - m_minX; }
   float Height() const { return m_maxY - m_minY; }
@@ -141,12 +150,6 @@ struct tagPolyObject {
 
 private:
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this); }
-  static void Grow(float& lo, float& hi, float v) {
-    if (v < lo)
-      lo = v;
-    else if (v > hi)
-      hi = v;
-  }
 };
 static_assert(sizeof(tagPolyObject) == 105);
 static_assert(offsetof(tagPolyObject, m_groups) == tagPolyObject::kHeadSize);

@@ -25,13 +25,10 @@ uint32_t ArgbOf(const Point3DClass& p) {
 }
 
 TerrainVertex VertexOf(const Point3DClass& p) {
-  TerrainVertex v{};
-  p.FloatXYZ(v.x, v.y, v.z);
-  v.color = ArgbOf(p);
-  p.GetTexturePt(v.u, v.v);
-  v.u2 = v.u;
-  v.v2 = v.v;
-  return v;
+  float x, y, z, u, v;
+  p.FloatXYZ(x, y, z);
+  p.GetTexturePt(u, v);
+  return TerrainVertex{x, y, z, ArgbOf(p), u, v, u, v};
 }
 
 using CellKey = std::array<int64_t, 3>;

@@ -39,8 +39,8 @@ private:
 
 TEST(TFileHandle, NewHandleIsClosedAndOwned) {
   TFile f;
-  EXPECT_EQ(f.m_hFile, -1);
-  EXPECT_EQ(f.m_bOwnsHandle, 1);
+  EXPECT_EQ(+f.m_hFile, -1);
+  EXPECT_EQ(+f.m_bOwnsHandle, 1);
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(offsetof(TFile, m_hFile), 0u);
   EXPECT_EQ(offsetof(TFile, m_bOwnsHandle), 4u);
@@ -70,7 +70,7 @@ TEST(TFileHandle, OpenFailsWithoutSideEffects) {
   const int first = f.m_hFile;
   // A second open while a file is open changes nothing.
   EXPECT_FALSE(f.Open(dir.file("b.bin").c_str(), _O_RDWR | _O_TRUNC, 0));
-  EXPECT_EQ(f.m_hFile, first);
+  EXPECT_EQ(+f.m_hFile, first);
   EXPECT_EQ(ReadText(dir.file("b.bin")), "b");
   char c = 0;
   EXPECT_EQ(_read(f.m_hFile, &c, 1), 1);
@@ -78,7 +78,7 @@ TEST(TFileHandle, OpenFailsWithoutSideEffects) {
 
   TFile missing;
   EXPECT_FALSE(missing.Open(dir.file("none/x.bin").c_str(), _O_RDONLY, 0));
-  EXPECT_EQ(missing.m_hFile, -1);
+  EXPECT_EQ(+missing.m_hFile, -1);
 }
 
 TEST(TFileHandle, AHandleNotOwnedStaysOpen) {
@@ -89,7 +89,7 @@ TEST(TFileHandle, AHandleNotOwnedStaysOpen) {
     f.m_bOwnsHandle = 0;
     ASSERT_TRUE(f.Open(dir.file("kept.bin").c_str(), _O_WRONLY | _O_CREAT, _S_IREAD | _S_IWRITE));
     fd = f.m_hFile;
-    EXPECT_EQ(f.m_bOwnsHandle, 0);  // Open leaves ownership alone
+    EXPECT_EQ(+f.m_bOwnsHandle, 0);  // Open leaves ownership alone
   }
   EXPECT_TRUE(HandleIsOpen(fd));
   _close(fd);
@@ -100,8 +100,8 @@ TEST(TFileHandle, CourseFileClosesItsHandleAndDeletesItsHeader) {
   int fd;
   {
     CourseFileC course;
-    EXPECT_EQ(course.m_hFile, -1);
-    EXPECT_EQ(course.m_bOwnsHandle, 0);
+    EXPECT_EQ(+course.m_hFile, -1);
+    EXPECT_EQ(+course.m_bOwnsHandle, 0);
     EXPECT_EQ(course.GetCourse(), nullptr);
     ASSERT_TRUE(course.Open(dir.file("c.qzk").c_str(), _O_RDWR | _O_CREAT, _S_IREAD | _S_IWRITE));
     fd = course.m_hFile;
@@ -133,12 +133,12 @@ TEST(CompilerRecords, PackedSizesAndOffsets) {
 
 TEST(CompilerRecords, VertexSetsAndCopies) {
   Vertex_s v(1, 2, 3, 7);
-  EXPECT_EQ(v.m_flag, 7);
+  EXPECT_EQ(+v.m_flag, 7);
   v.SetFlag(9);
   Vertex_s w;
   w = v;
-  EXPECT_EQ(w.m_flag, 9);
-  EXPECT_EQ(w.m_z, 3);
+  EXPECT_EQ(+w.m_flag, 9);
+  EXPECT_EQ(+w.m_z, 3);
 }
 
 TEST(CompilerPoint, UidSplitsIntoPatchAndPatchId) {
@@ -180,7 +180,7 @@ TEST(CompilerPoint, BuiltFromAVertexAndReadBackIntoOne) {
   EXPECT_TRUE(p.HasTexturePt());
   EXPECT_TRUE(p.IsTextPtEqual(0.25f, 0.75f));
   p.SetColor(0.1f, 0.2f, 0.3f, 0.4f);
-  EXPECT_EQ(p.m_blue, 0.3f);
+  EXPECT_EQ(+p.m_blue, 0.3f);
   D3DVERTEX out{};
   p.Get(out);
   EXPECT_EQ(std::memcmp(&in, &out, sizeof(in)), 0);
@@ -191,7 +191,7 @@ TEST(CompilerPoint, BuiltFromAVertexAndReadBackIntoOne) {
   EXPECT_EQ(u, 0.75f);
   EXPECT_EQ(v, 0.25f);
   p.Get(out);
-  EXPECT_EQ(out.ny, 2);
+  EXPECT_EQ(+out.ny, 2);
   Point3DClass q(p);
   EXPECT_FALSE(q == p);  // another object
   EXPECT_TRUE(p == p);
@@ -202,7 +202,7 @@ TEST(CompilerPoint, BuiltFromAVertexAndReadBackIntoOne) {
 TEST(CompilerPoint, FlagsTakeTheLowEightBitsOfTheMask) {
   Point3DClass p;
   p.SetFlag(0x104);
-  EXPECT_EQ(p.m_flags, 0x04);
+  EXPECT_EQ(+p.m_flags, 0x04);
   EXPECT_EQ(p.IsFlagSet(0x100), 0);
   EXPECT_EQ(p.IsFlagSet(0x04), 0x04);
   EXPECT_FALSE(p.isRef());
@@ -231,7 +231,7 @@ TEST(CompilerPoint, ReferenceForwardsReadsAndRefusesChanges) {
   asBase.OffsetTexturePts(1, 1);
   ref.SetPatchCoords(3, 4);
   EXPECT_EQ(target.FloatX(), 4);
-  EXPECT_EQ(target.m_nz, 1);
+  EXPECT_EQ(+target.m_nz, 1);
   float u, v;
   target.GetTexturePt(u, v);
   EXPECT_EQ(u, 0.125f);
@@ -248,7 +248,7 @@ TEST(CompilerPointTable, ConstructorSizesTheArray) {
     EXPECT_EQ(t.GrowthStep(), c.step) << c.n;
     EXPECT_EQ(t.GetItemsInContainer(), 0);
     EXPECT_EQ(t.ReadingPosition(), 0);
-    EXPECT_EQ(t.m_lowerBound, 0);
+    EXPECT_EQ(+t.m_lowerBound, 0);
     EXPECT_GT(t.MinX(), t.MaxX());  // extents reset
   }
 }
@@ -262,26 +262,26 @@ TEST(CompilerPointTable, CopiesShareThePointsAndReadingStartsAtTheEnd) {
   t.BeginReadingStructs();
   EXPECT_EQ(t.ReadingPosition(), 2);
   PointTable copy(t);
-  EXPECT_EQ(copy.m_points[1], &b);
+  EXPECT_EQ(+copy.m_points[1], &b);
   EXPECT_EQ(copy.MinX(), -1);
   EXPECT_EQ(copy.RangeZ(), 7);
   EXPECT_EQ(copy.ReadingPosition(), 2);
   PointTable other(1);
   other = t;
   EXPECT_EQ(other.Capacity(), 5);
-  EXPECT_EQ(other.m_points[0], &a);
+  EXPECT_EQ(+other.m_points[0], &a);
 }
 
 TEST(CompilerFace, FlagsShadowsAndIds) {
   FaceClass f;
   f.m_flags = 0;
   f.SetFlag(0x101);
-  EXPECT_EQ(f.m_flags, 0x01);
+  EXPECT_EQ(+f.m_flags, 0x01);
   EXPECT_EQ(f.IsFlagSet(0x100), 0);
   EXPECT_EQ(f.IsFlagSet(0x01), 1);
   f.SetFlag(0x06);
   f.ClearFlag(0x102);
-  EXPECT_EQ(f.m_flags, 0x05);
+  EXPECT_EQ(+f.m_flags, 0x05);
   f.SetId(-3);
   f.SetPatch(12);
   EXPECT_EQ(f.GetId(), -3);
@@ -293,8 +293,8 @@ TEST(CompilerFace, FlagsShadowsAndIds) {
   EXPECT_EQ(f.GetShadowId(2), 0xAB);
   f.SetShadowPoint(2, 1, -5, 6);
   const tagShadowCoord1 s = f.GetShadowPoint(2, 1);
-  EXPECT_EQ(s.a, -5);
-  EXPECT_EQ(s.b, 6);
+  EXPECT_EQ(+s.a, -5);
+  EXPECT_EQ(+s.b, 6);
   int16_t stored[2];
   std::memcpy(stored, reinterpret_cast<uint8_t*>(&f) + 20 + 4 * 7, 4);  // point 3 x 2 + 1
   EXPECT_EQ(stored[0], -5);
@@ -339,8 +339,8 @@ TEST(CompilerBitmapInfo, EqualityAndConstruction) {
   EXPECT_EQ(a == b, 1);
   EXPECT_EQ(a == c, 0);
   Object3DInfoC o(4, 5);
-  EXPECT_EQ(o.m_first, 4);
-  EXPECT_EQ(o.m_second, 5);
+  EXPECT_EQ(+o.m_first, 4);
+  EXPECT_EQ(+o.m_second, 5);
   Object3DInfoC p;
   p = o;
   EXPECT_EQ(p == o, 1);

@@ -92,26 +92,26 @@ TEST(Descriptor, NewRecordIsZeroAndSettersTouchTheirField) {
   EXPECT_TRUE(d.IsNull());
   EXPECT_TRUE(d.IsOnCD());
   d.SetLocations(77);
-  EXPECT_EQ(d.m_cdLocation, 77);
-  EXPECT_EQ(d.m_hdLocation, 77);
-  EXPECT_EQ(d.m_location3, 77);
+  EXPECT_EQ(+d.m_cdLocation, 77);
+  EXPECT_EQ(+d.m_hdLocation, 77);
+  EXPECT_EQ(+d.m_location3, 77);
   EXPECT_FALSE(d.IsNull());
   d.SetHDLocation(5);
   d.SetCDLocation(6);
   d.SetSize(9);
-  EXPECT_EQ(d.m_hdLocation, 5);
+  EXPECT_EQ(+d.m_hdLocation, 5);
   EXPECT_EQ(d.GetCDLocation(), 6);
-  EXPECT_EQ(d.m_size, 9);
+  EXPECT_EQ(+d.m_size, 9);
   d.SetCacheId(12);
   EXPECT_EQ(d.GetCDLocation(), 12);
   d.SetLocToHD();
   d.SetLocToRam();
-  EXPECT_EQ(d.m_flags, 3);
+  EXPECT_EQ(+d.m_flags, 3);
   EXPECT_TRUE(d.IsOnHD());
   EXPECT_TRUE(d.IsInRam());
   d.RemoveFromRam();
   d.SetLocToCD();
-  EXPECT_EQ(d.m_flags, 0);
+  EXPECT_EQ(+d.m_flags, 0);
   tagDescriptor copy;
   copy = d;
   EXPECT_EQ(std::memcmp(&copy, &d, 19), 0);
@@ -137,7 +137,7 @@ TEST(Descriptor, SetToCDFollowsTheWrappingSum) {
     d.m_flags = c.flags;
     d.m_hdLocation = c.hd;
     d.SetToCD(c.offset);
-    EXPECT_EQ(d.m_flags, c.expected) << c.hd << " + " << c.offset;
+    EXPECT_EQ(+d.m_flags, c.expected) << c.hd << " + " << c.offset;
   }
 }
 
@@ -217,7 +217,7 @@ TEST(PatchRecord, ConstructorZeroesOnlyTheDescriptor) {
   std::memset(buffer, 0xAB, sizeof(buffer));
   tagPatch* p = new (buffer) tagPatch();
   for (int i = 0; i < 19; ++i) EXPECT_EQ(buffer[i], 0) << i;
-  EXPECT_EQ(p->m_x, static_cast<int32_t>(0xABABABABu));
+  EXPECT_EQ(+p->m_x, static_cast<int32_t>(0xABABABABu));
 }
 
 TEST(PatchRecord, PointCountsCompareUnsignedAndViewFlagIsBit0) {
@@ -231,10 +231,10 @@ TEST(PatchRecord, PointCountsCompareUnsignedAndViewFlagIsBit0) {
   p.m_flags = 0x1C;  // detail level 7
   p.MakeInView(true);
   EXPECT_TRUE(p.IsInView());
-  EXPECT_EQ(p.m_flags, 0x1D);
+  EXPECT_EQ(+p.m_flags, 0x1D);
   p.MakeInView(false);
   EXPECT_FALSE(p.IsInView());
-  EXPECT_EQ(p.m_flags, 0x1C);
+  EXPECT_EQ(+p.m_flags, 0x1C);
 }
 
 TEST(PatchRecord, TablesResolveAgainstTheRecordStart) {
@@ -245,8 +245,8 @@ TEST(PatchRecord, TablesResolveAgainstTheRecordStart) {
   p->m_trees = 310 + 32;
   TerrainVertex v{1.5f, 2.5f, 3.5f, 0xFF00FF00u, 0.25f, 0.5f, 0.25f, 0.5f};
   std::memcpy(image.data() + 1 + 310, &v, sizeof(v));
-  EXPECT_EQ(p->Vertices()->y, 2.5f);
-  EXPECT_EQ(p->Vertices()->color, 0xFF00FF00u);
+  EXPECT_EQ(+p->Vertices()->y, 2.5f);
+  EXPECT_EQ(+p->Vertices()->color, 0xFF00FF00u);
   EXPECT_EQ(p->TriangleTable(), image.data() + 301);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(p->Trees()), image.data() + 1 + 342);
   EXPECT_EQ(p->PolyObject(), nullptr);  // offset 0: not loaded

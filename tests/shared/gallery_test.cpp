@@ -87,5 +87,5 @@ TEST(GalleryRecords, ConstructorZeroesTheFirstSectionAndAssignmentCopies120Bytes
   EXPECT_EQ(std::memcmp(a, b, 120), 0);
   GalleryRow r1{1, 2}, r2{0, 0};
   r2 = r1;
-  EXPECT_EQ(r2.Spacing, 2);
+  EXPECT_EQ(+r2.Spacing, 2);
 }

@@ -81,15 +81,15 @@ TEST(PolyObjectRecord, ConstructorZeroesWhatItOwnsAndLeavesTheRest) {
 TEST(PolyObjectRecord, ExtentsGrowOneSideAtATime) {
   tagPolyObject o;
   o.SetExtents(1, 2, 3);
-  EXPECT_EQ(o.m_minX, 1);
-  EXPECT_EQ(o.m_maxX, 1);
+  EXPECT_EQ(+o.m_minX, 1);
+  EXPECT_EQ(+o.m_maxX, 1);
   o.UpdateExtents(-1, 5, 3);
-  EXPECT_EQ(o.m_minX, -1);
-  EXPECT_EQ(o.m_maxX, 1);
-  EXPECT_EQ(o.m_minY, 2);
-  EXPECT_EQ(o.m_maxY, 5);
-  EXPECT_EQ(o.m_minZ, 3);
-  EXPECT_EQ(o.m_maxZ, 3);
+  EXPECT_EQ(+o.m_minX, -1);
+  EXPECT_EQ(+o.m_maxX, 1);
+  EXPECT_EQ(+o.m_minY, 2);
+  EXPECT_EQ(+o.m_maxY, 5);
+  EXPECT_EQ(+o.m_minZ, 3);
+  EXPECT_EQ(+o.m_maxZ, 3);
   EXPECT_EQ(o.Width(), 2);
   EXPECT_EQ(o.Height(), 3);
   EXPECT_EQ(o.Depth(), 0);
@@ -98,11 +98,11 @@ TEST(PolyObjectRecord, ExtentsGrowOneSideAtATime) {
   tagPolyObject c;
   c.m_minX = 5, c.m_maxX = 0;  // inverted on purpose
   c.UpdateExtents(7, 0, 0);
-  EXPECT_EQ(c.m_minX, 5);
-  EXPECT_EQ(c.m_maxX, 7);
+  EXPECT_EQ(+c.m_minX, 5);
+  EXPECT_EQ(+c.m_maxX, 7);
   c.UpdateExtents(-3, 0, 0);
-  EXPECT_EQ(c.m_minX, -3);
-  EXPECT_EQ(c.m_maxX, 7);
+  EXPECT_EQ(+c.m_minX, -3);
+  EXPECT_EQ(+c.m_maxX, 7);
 }
 
 TEST(PolyObjectRecord, NameKeepsAtMost24CharactersAndIsTerminated) {
@@ -122,7 +122,7 @@ TEST(PolyObjectRecord, NameKeepsAtMost24CharactersAndIsTerminated) {
     o.m_nameEnd = 'Q';
     o.SetName(c.name);
     EXPECT_EQ(std::string(o.Name()), c.expected);
-    EXPECT_EQ(o.m_nameEnd, 0);
+    EXPECT_EQ(+o.m_nameEnd, 0);
     for (size_t i = c.expected.size(); i < 24; ++i) EXPECT_EQ(o.m_name[i], 0) << i;
   }
 }
@@ -152,7 +152,7 @@ TEST(InMemoryPolyObject, CreatedEmptyWithGroupCountAndNoArrays) {
   ObjectPtr o(CreateEmptyPolyObject(3));
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->IsBuiltInMemory());
-  EXPECT_EQ(o->m_numGroups, 3);
+  EXPECT_EQ(+o->m_numGroups, 3);
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(o.get());
   for (size_t i = 0; i < tagPolyObject::HeadAndGroupsSize(3); ++i)
     if (i < 0x18 || i >= 0x1C) {
@@ -192,17 +192,17 @@ TEST(InMemoryPolyObject, CreateGroupFillsCountsAndOwnsZeroedArrays) {
   const uint8_t ext[3] = {9, 8, 7};
   tagPolyGroup* g = o->CreateGroup(0, 2, 4, 0x12345, ext, 3);
   ASSERT_EQ(g, o->Group(0));
-  EXPECT_EQ(g->m_numPolys, 2);
-  EXPECT_EQ(g->m_numPoints, 4);
-  EXPECT_EQ(g->m_texture, 0x12345);
+  EXPECT_EQ(+g->m_numPolys, 2);
+  EXPECT_EQ(+g->m_numPoints, 4);
+  EXPECT_EQ(+g->m_texture, 0x12345);
   // No address reaches the packed bytes.
-  EXPECT_EQ(g->m_polys, 0);
-  EXPECT_EQ(g->m_points, 0);
-  EXPECT_EQ(g->m_extInfo, 0);
+  EXPECT_EQ(+g->m_polys, 0);
+  EXPECT_EQ(+g->m_points, 0);
+  EXPECT_EQ(+g->m_extInfo, 0);
   ASSERT_NE(o->PolysOf(0), nullptr);
   ASSERT_NE(o->PointsOf(0), nullptr);
-  EXPECT_EQ(o->PolysOf(0)[1].v[2], 0);
-  EXPECT_EQ(o->PointsOf(0)[3].color, 0u);
+  EXPECT_EQ(+o->PolysOf(0)[1].v[2], 0);
+  EXPECT_EQ(+o->PointsOf(0)[3].color, 0u);
   EXPECT_EQ(o->ExtendedInfoSizeOf(0), 3);
   EXPECT_EQ(std::memcmp(o->ExtendedInfoOf(0), ext, 3), 0);
   EXPECT_EQ(o->StoredSize(), 61u + 44u + 12u + 128u + 3u);
@@ -252,14 +252,14 @@ TEST(InMemoryPolyObject, WriteStoresTheDocumentedFormAndReadsBack) {
   std::vector<uint8_t> shifted(bytes.size() + 1);
   std::memcpy(shifted.data() + 1, bytes.data(), bytes.size());
   tagPolyObject* stored = reinterpret_cast<tagPolyObject*>(shifted.data() + 1);
-  EXPECT_EQ(stored->m_numGroups, 2);
-  EXPECT_EQ(stored->GetPolys(1)[1].v[0], 3);
-  EXPECT_EQ(stored->GetPoints(0)[2].x, 2.0f);
-  EXPECT_EQ(stored->GetPoints(0)[2].color, 0xFF000002u);
-  EXPECT_EQ(stored->GetPoints(1)[3].y, 3.0f);
+  EXPECT_EQ(+stored->m_numGroups, 2);
+  EXPECT_EQ(+stored->GetPolys(1)[1].v[0], 3);
+  EXPECT_EQ(+stored->GetPoints(0)[2].x, 2.0f);
+  EXPECT_EQ(+stored->GetPoints(0)[2].color, 0xFF000002u);
+  EXPECT_EQ(+stored->GetPoints(1)[3].y, 3.0f);
   EXPECT_EQ(stored->GetExtendedInfo(1)[1], 0xFF);
-  EXPECT_EQ(stored->m_minX, -1);
-  EXPECT_EQ(stored->m_maxZ, 5);
+  EXPECT_EQ(+stored->m_minX, -1);
+  EXPECT_EQ(+stored->m_maxZ, 5);
 }
 
 TEST(InMemoryPolyObject, WriteRefusesObjectsItCannotStoreFaithfully) {

@@ -127,7 +127,7 @@ std::vector<uint8_t> LibraryFileBuilder::Build() const {
     for (const auto& p : m_payloads[s]) {
       for (int k = 0; k < 3; ++k) Put32(out, record + 4 * static_cast<size_t>(k), data);
       Put32(out, record + 12, static_cast<uint32_t>(p.size()));
-      std::memcpy(out.data() + data, p.data(), p.size());
+      if (!p.empty()) std::memcpy(out.data() + data, p.data(), p.size());
       data += static_cast<uint32_t>(p.size());
       record += 19;
     }

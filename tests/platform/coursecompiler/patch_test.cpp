@@ -37,8 +37,8 @@ struct Thresholds {
 TEST(PatchCoords, WidthAndDepthTruncateTowardZero) {
   Patch_s p;
   p.SetCoords(1.5f, -2.5f, 2.9f, -2.9f);
-  EXPECT_EQ(p.m_width, 2);
-  EXPECT_EQ(p.m_depth, -2);
+  EXPECT_EQ(+p.m_width, 2);
+  EXPECT_EQ(+p.m_depth, -2);
   float x, z, w, d;
   p.GetCoords(x, z, w, d);
   EXPECT_EQ(x, 1.5f);
@@ -53,10 +53,10 @@ TEST(PatchCoords, WidthAndDepthTruncateTowardZero) {
   p.GetXZ(x, z);
   EXPECT_EQ(x, 3);
   EXPECT_EQ(z, 4);
-  EXPECT_EQ(p.m_width, -5);
-  EXPECT_EQ(p.m_depth, 6);
+  EXPECT_EQ(+p.m_width, -5);
+  EXPECT_EQ(+p.m_depth, 6);
   p.SetFileOffset(1234);
-  EXPECT_EQ(p.m_fileOffset, 1234);
+  EXPECT_EQ(+p.m_fileOffset, 1234);
   Patch_s q;
   EXPECT_TRUE(p == p);
   EXPECT_FALSE(p == q);
@@ -86,40 +86,40 @@ TEST(PatchBuild, OneGroupPerTextureInFirstUseOrderWithSharedCorners) {
   ObjectPtr o = Build(patch);
   ASSERT_TRUE(o);
   ASSERT_TRUE(o->IsBuiltInMemory());
-  ASSERT_EQ(o->m_numGroups, 2);
+  ASSERT_EQ(+o->m_numGroups, 2);
   EXPECT_EQ(std::string(o->Name()), "");
 
   // Texture 5 first: vertices a b c d, triangles (0 1 2) (1 3 2).
   const tagPolyGroup* g0 = o->Group(0);
-  EXPECT_EQ(g0->m_texture, 5);
-  EXPECT_EQ(g0->m_numPolys, 2);
-  EXPECT_EQ(g0->m_numPoints, 4);
+  EXPECT_EQ(+g0->m_texture, 5);
+  EXPECT_EQ(+g0->m_numPolys, 2);
+  EXPECT_EQ(+g0->m_numPoints, 4);
   const tagPolyTriangle* t0 = o->PolysOf(0);
-  EXPECT_EQ(t0[0].v[0], 0);
-  EXPECT_EQ(t0[0].v[1], 1);
-  EXPECT_EQ(t0[0].v[2], 2);
-  EXPECT_EQ(t0[1].v[0], 1);
-  EXPECT_EQ(t0[1].v[1], 3);
-  EXPECT_EQ(t0[1].v[2], 2);
+  EXPECT_EQ(+t0[0].v[0], 0);
+  EXPECT_EQ(+t0[0].v[1], 1);
+  EXPECT_EQ(+t0[0].v[2], 2);
+  EXPECT_EQ(+t0[1].v[0], 1);
+  EXPECT_EQ(+t0[1].v[1], 3);
+  EXPECT_EQ(+t0[1].v[2], 2);
   const TerrainVertex* v0 = o->PointsOf(0);
-  EXPECT_EQ(v0[3].y, 2);
-  EXPECT_EQ(v0[3].u, 1);
-  EXPECT_EQ(v0[3].v2, 1);
-  EXPECT_EQ(v0[0].color, 0xFFFF0000u);
-  EXPECT_EQ(v0[1].color, 0x8000FF00u);
-  EXPECT_EQ(v0[2].color, 0xFFFFFFFFu);
+  EXPECT_EQ(+v0[3].y, 2);
+  EXPECT_EQ(+v0[3].u, 1);
+  EXPECT_EQ(+v0[3].v2, 1);
+  EXPECT_EQ(+v0[0].color, 0xFFFF0000u);
+  EXPECT_EQ(+v0[1].color, 0x8000FF00u);
+  EXPECT_EQ(+v0[2].color, 0xFFFFFFFFu);
 
   // Texture 2: its own numbering c b e.
-  EXPECT_EQ(o->Group(1)->m_texture, 2);
-  EXPECT_EQ(o->Group(1)->m_numPoints, 3);
-  EXPECT_EQ(o->PolysOf(1)[0].v[2], 2);
-  EXPECT_EQ(o->PointsOf(1)[2].x, -3);
+  EXPECT_EQ(+o->Group(1)->m_texture, 2);
+  EXPECT_EQ(+o->Group(1)->m_numPoints, 3);
+  EXPECT_EQ(+o->PolysOf(1)[0].v[2], 2);
+  EXPECT_EQ(+o->PointsOf(1)[2].x, -3);
 
-  EXPECT_EQ(o->m_minX, -3);
-  EXPECT_EQ(o->m_maxX, 1);
-  EXPECT_EQ(o->m_maxY, 2);
-  EXPECT_EQ(o->m_maxZ, 5);
-  EXPECT_EQ(o->m_minZ, 0);
+  EXPECT_EQ(+o->m_minX, -3);
+  EXPECT_EQ(+o->m_maxX, 1);
+  EXPECT_EQ(+o->m_maxY, 2);
+  EXPECT_EQ(+o->m_maxZ, 5);
+  EXPECT_EQ(+o->m_minZ, 0);
 }
 
 TEST(PatchBuild, DistinctPointsAtOnePlaceStaySeparateWithoutThresholds) {
@@ -128,7 +128,7 @@ TEST(PatchBuild, DistinctPointsAtOnePlaceStaySeparateWithoutThresholds) {
   patch.AddStructurePoly(NewPoint(0, 0, 0, 0.75f, 0), NewPoint(1, 0, 0), NewPoint(0, 1, 0), 0);
   ObjectPtr o = Build(patch);
   ASSERT_TRUE(o);
-  EXPECT_EQ(o->Group(0)->m_numPoints, 6);
+  EXPECT_EQ(+o->Group(0)->m_numPoints, 6);
 }
 
 TEST(PatchBuild, ThresholdsMergeNearPointsOnAllThreeAxes) {
@@ -152,13 +152,13 @@ TEST(PatchBuild, ThresholdsMergeNearPointsOnAllThreeAxes) {
     patch.AddStructurePoly(NewPoint(0.005f, 0, 0, 0.5f, 0), NewPoint(1, 0.004f, 0), NewPoint(3, 3, 3), 0);
     ObjectPtr o = Build(patch);
     ASSERT_TRUE(o);
-    EXPECT_EQ(o->Group(0)->m_numPoints, c.expectedPoints) << c.tx << " " << c.ty << " " << c.tz;
+    EXPECT_EQ(+o->Group(0)->m_numPoints, c.expectedPoints) << c.tx << " " << c.ty << " " << c.tz;
     if (c.expectedPoints == 4) {
       // The merged corners use the first point's vertex.
-      EXPECT_EQ(o->PolysOf(0)[1].v[0], 0);
-      EXPECT_EQ(o->PolysOf(0)[1].v[1], 1);
-      EXPECT_EQ(o->PolysOf(0)[1].v[2], 3);
-      EXPECT_EQ(o->PointsOf(0)[0].u, 0);
+      EXPECT_EQ(+o->PolysOf(0)[1].v[0], 0);
+      EXPECT_EQ(+o->PolysOf(0)[1].v[1], 1);
+      EXPECT_EQ(+o->PolysOf(0)[1].v[2], 3);
+      EXPECT_EQ(+o->PointsOf(0)[0].u, 0);
     }
   }
 }
@@ -170,9 +170,9 @@ TEST(PatchBuild, MergingNeverCrossesTextures) {
   patch.AddStructurePoly(NewPoint(0, 0, 0), NewPoint(5, 0, 0), NewPoint(0, 0, 5), 2);
   ObjectPtr o = Build(patch);
   ASSERT_TRUE(o);
-  ASSERT_EQ(o->m_numGroups, 2);
-  EXPECT_EQ(o->Group(0)->m_numPoints, 3);
-  EXPECT_EQ(o->Group(1)->m_numPoints, 3);
+  ASSERT_EQ(+o->m_numGroups, 2);
+  EXPECT_EQ(+o->Group(0)->m_numPoints, 3);
+  EXPECT_EQ(+o->Group(1)->m_numPoints, 3);
 }
 
 TEST(PatchBuild, ATextureNeedingMoreThan65535VerticesIsSplitNotTruncated) {
@@ -183,17 +183,17 @@ TEST(PatchBuild, ATextureNeedingMoreThan65535VerticesIsSplitNotTruncated) {
   patch.AddStructurePoly(NewPoint(0, 9, 9), NewPoint(1, 9, 9), NewPoint(2, 9, 9), 4);
   ObjectPtr o = Build(patch);
   ASSERT_TRUE(o);
-  ASSERT_EQ(o->m_numGroups, 3);
-  EXPECT_EQ(o->Group(0)->m_texture, 3);
-  EXPECT_EQ(o->Group(0)->m_numPoints, 65535);
-  EXPECT_EQ(o->Group(0)->m_numPolys, 21845);
-  EXPECT_EQ(o->Group(1)->m_texture, 3);
-  EXPECT_EQ(o->Group(1)->m_numPoints, 3);
-  EXPECT_EQ(o->Group(1)->m_numPolys, 1);
-  EXPECT_EQ(o->Group(2)->m_texture, 4);
+  ASSERT_EQ(+o->m_numGroups, 3);
+  EXPECT_EQ(+o->Group(0)->m_texture, 3);
+  EXPECT_EQ(+o->Group(0)->m_numPoints, 65535);
+  EXPECT_EQ(+o->Group(0)->m_numPolys, 21845);
+  EXPECT_EQ(+o->Group(1)->m_texture, 3);
+  EXPECT_EQ(+o->Group(1)->m_numPoints, 3);
+  EXPECT_EQ(+o->Group(1)->m_numPolys, 1);
+  EXPECT_EQ(+o->Group(2)->m_texture, 4);
   const tagPolyTriangle last = o->PolysOf(0)[21844];
-  EXPECT_EQ(last.v[2], 65534);
-  EXPECT_EQ(o->PointsOf(1)[0].x, float(kTriangles - 1));
+  EXPECT_EQ(+last.v[2], 65534);
+  EXPECT_EQ(+o->PointsOf(1)[0].x, float(kTriangles - 1));
 }
 
 TEST(PatchBuild, TheBuiltObjectWritesAStoredObjectThatChecksOut) {
@@ -215,7 +215,7 @@ TEST(PatchBuild, TheBuiltObjectWritesAStoredObjectThatChecksOut) {
   ASSERT_TRUE(CheckStoredPolyObject(bytes.data(), bytes.size(), &problem)) << problem;
   ASSERT_EQ(bytes.size(), 61u + 2 * 44 + 2 * (6 + 3 * 32));
   tagPolyObject* stored = const_cast<tagPolyObject*>(reinterpret_cast<const tagPolyObject*>(bytes.data()));
-  EXPECT_EQ(stored->Group(1)->m_texture, 8);
-  EXPECT_EQ(stored->GetPoints(1)[2].z, 1.0f);
+  EXPECT_EQ(+stored->Group(1)->m_texture, 8);
+  EXPECT_EQ(+stored->GetPoints(1)[2].z, 1.0f);
   EXPECT_EQ(std::string(stored->Name()), "shed.obj");
 }

@@ -63,7 +63,7 @@ TEST(LibraryReader, GivesHeaderSectionsPayloadsAndTextureTable) {
   EXPECT_TRUE(lib.IsOpen());
   EXPECT_EQ(lib.GetError(), "");
   EXPECT_EQ(lib.Name(), "Heathland");
-  EXPECT_EQ(lib.Header().m_guid.Data1, 0xF81AC867u);
+  EXPECT_EQ(+lib.Header().m_guid.Data1, 0xF81AC867u);
   EXPECT_EQ(lib.HeaderPartSize(), builder.HeaderPartSize());
 
   struct Expect {
@@ -93,35 +93,35 @@ TEST(LibraryReader, GivesHeaderSectionsPayloadsAndTextureTable) {
       EXPECT_EQ(Text(lib.Payload(e.section, static_cast<int>(i))), e.payloads[i]) << kSections[e.section].name;
   }
   EXPECT_EQ(lib.SectionOffset(kSounds), builder.RecordOffset(kTsSounds, 0));
-  EXPECT_EQ(lib.Record(kSounds, 1).m_size, 5);
+  EXPECT_EQ(+lib.Record(kSounds, 1).m_size, 5);
   EXPECT_EQ(lib.DirectoryRecordCount(), builder.RecordCount());
-  EXPECT_EQ(lib.DirectoryRecord(0).m_cdLocation, static_cast<int32_t>(builder.HeaderPartSize()));
+  EXPECT_EQ(+lib.DirectoryRecord(0).m_cdLocation, static_cast<int32_t>(builder.HeaderPartSize()));
 
   ASSERT_EQ(lib.TextureEntryCount(), 3);
   EXPECT_EQ(lib.TextureTableOffset(), builder.TextureTableOffset());
   const LibTextureRecord sand = lib.TextureRecord(0);
-  EXPECT_EQ(sand.m_grassTexture, 0);
-  EXPECT_EQ(sand.m_renderFlags, 0x1234u);
-  EXPECT_EQ(sand.m_treeRadius, 1.25f);
-  EXPECT_EQ(sand.m_rectKind, 2);
-  EXPECT_EQ(sand.m_restitution, 0.5f);
-  EXPECT_EQ(sand.m_slip, 0.125f);
-  EXPECT_EQ(sand.m_rectSound, 9);
-  EXPECT_EQ(sand.m_numLies, 4);
-  EXPECT_EQ(sand.m_lieArea, builder.TextureTableOffset() + 3 * 83);
+  EXPECT_EQ(+sand.m_grassTexture, 0);
+  EXPECT_EQ(+sand.m_renderFlags, 0x1234u);
+  EXPECT_EQ(+sand.m_treeRadius, 1.25f);
+  EXPECT_EQ(+sand.m_rectKind, 2);
+  EXPECT_EQ(+sand.m_restitution, 0.5f);
+  EXPECT_EQ(+sand.m_slip, 0.125f);
+  EXPECT_EQ(+sand.m_rectSound, 9);
+  EXPECT_EQ(+sand.m_numLies, 4);
+  EXPECT_EQ(+sand.m_lieArea, builder.TextureTableOffset() + 3 * 83);
   const LibLieRecord lie3 = lib.LieRecord(0, 3);
-  EXPECT_EQ(lie3.m_coefs[0], 3.0f);
-  EXPECT_EQ(lie3.m_typeWord, 0x8u);
-  EXPECT_EQ(lie3.m_sound, 13);
+  EXPECT_EQ(+lie3.m_coefs[0], 3.0f);
+  EXPECT_EQ(+lie3.m_typeWord, 0x8u);
+  EXPECT_EQ(+lie3.m_sound, 13);
   EXPECT_EQ(std::string(lie3.m_text, strnlen(lie3.m_text, 19)), "Lie 3");
-  EXPECT_EQ(lie3.m_bitmap, 0);
-  EXPECT_EQ(lib.TextureRecord(1).m_numLies, 1);
-  EXPECT_EQ(lib.TextureRecord(1).m_grassTexture, -1);
+  EXPECT_EQ(+lie3.m_bitmap, 0);
+  EXPECT_EQ(+lib.TextureRecord(1).m_numLies, 1);
+  EXPECT_EQ(+lib.TextureRecord(1).m_grassTexture, -1);
   const LibLieRecord oob = lib.LieRecord(2, 0);
-  EXPECT_EQ(oob.m_typeWord, 0x80u);
-  EXPECT_EQ(oob.m_coefs[2], 0.008f);
+  EXPECT_EQ(+oob.m_typeWord, 0x80u);
+  EXPECT_EQ(+oob.m_coefs[2], 0.008f);
   EXPECT_EQ(std::string(oob.m_text), "Out of bounds");
-  EXPECT_EQ(oob.m_bitmap, -1);
+  EXPECT_EQ(+oob.m_bitmap, -1);
 
   EXPECT_TRUE(lib.ChecksumMatches());
   EXPECT_EQ(lib.ComputeChecksum(), Get32(file, 18));
