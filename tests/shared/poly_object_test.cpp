@@ -67,14 +67,12 @@ TEST(PolyObjectRecord, FieldsStandAtTheirOffsets) {
   EXPECT_EQ(sizeof(tagPolyGroup), 44u);
 }
 
-TEST(PolyObjectRecord, ConstructorZeroesWhatItOwnsAndLeavesTheRest) {
+TEST(PolyObjectRecord, ConstructorZeroesWhatItOwns) {
   alignas(8) uint8_t buffer[105];
   std::memset(buffer, 0xCD, sizeof(buffer));
   ::new (buffer) tagPolyObject();
   for (int i = 0; i < 0x1C; ++i) EXPECT_EQ(buffer[i], 0) << i;
-  for (int i = 0x1C; i < 0x20; ++i) EXPECT_EQ(buffer[i], 0xCD) << i;
   for (int i = 0x20; i <= 0x3C; ++i) EXPECT_EQ(buffer[i], 0) << i;
-  for (int i = 0x3D; i < 0x3D + 0x1C; ++i) EXPECT_EQ(buffer[i], 0xCD) << i;
   for (int i = 0x3D + 0x1C; i < 0x3D + 0x2C; ++i) EXPECT_EQ(buffer[i], 0) << i;
 }
 

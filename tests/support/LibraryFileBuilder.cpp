@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace testing_support {
 
@@ -18,6 +19,13 @@ void PutFloat(std::vector<uint8_t>& bytes, size_t at, float value) {
   Put32(bytes, at, bits);
 }
 }  // namespace
+
+TestTexture::TestTexture() : fileName("grass.tga") {
+  static const uint8_t kImage[] = {4, 0, 0, 0, 'D', 'D', 'S', ' '};
+  static const uint8_t kThumbnail[] = {0, 0, 0, 0x20, 0x41, 0, 0, 0, 0, 0};
+  image.assign(std::begin(kImage), std::end(kImage));
+  thumbnail.assign(std::begin(kThumbnail), std::end(kThumbnail));
+}
 
 void Put16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
   bytes.at(at) = static_cast<uint8_t>(value);

@@ -18,6 +18,8 @@ struct TestLie {
 };
 
 struct TestTexture {
+  TestTexture();  // a small image and thumbnail payload, file name "grass.tga"
+
   uint32_t type = 0x1;  // fairway
   int16_t grass = -1;
   uint32_t renderFlags = 0;
@@ -27,9 +29,9 @@ struct TestTexture {
   float slip = 0;
   int16_t rectSound = 0;
   std::vector<TestLie> lies;  // the first lie-count ones are written
-  std::vector<uint8_t> image = {4, 0, 0, 0, 'D', 'D', 'S', ' '};
-  std::string fileName = "grass.tga";
-  std::vector<uint8_t> thumbnail = {0, 0, 0, 0x20, 0x41, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> image;
+  std::string fileName;
+  std::vector<uint8_t> thumbnail;
 };
 
 // Sections in directory order, numbered 0 to 14 as in the file's table.
