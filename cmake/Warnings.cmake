@@ -2,7 +2,10 @@ add_library(tallowmere_warnings INTERFACE)
 target_compile_options(tallowmere_warnings INTERFACE
   -Wall -Wextra -Wshadow -ffp-contract=off)
 if(TALLOWMERE_WERROR)
-  target_compile_options(tallowmere_warnings INTERFACE -Werror)
+  # g++ 12 reports std::string copies as overlapping or uninitialised when
+  # inlined at -O2 and above (its known false positives); they stay warnings.
+  target_compile_options(tallowmere_warnings INTERFACE -Werror
+    -Wno-error=restrict -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow)
 endif()
 if(TALLOWMERE_SANITIZE)
   target_compile_options(tallowmere_warnings INTERFACE

@@ -16,6 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "library/items/LibObjRect.h"
+#include "library/items/TexRenderProps.h"
+#include "library/items/TextureFlags.h"
 #include "shared/CourseData.h"
 
 using LibraryHeader = tagCourse;
@@ -41,23 +44,10 @@ constexpr size_t kGrassCountField = 0x04C;
 constexpr size_t kLieBitmapCountField = 0x058;
 constexpr size_t kTextureTableField = 0x0E4;
 
-// Type-word bits that decide the lies of a terrain texture.
-constexpr uint32_t kTypeRough = 0x2;
-constexpr uint32_t kTypeSand = 0x8;
-constexpr uint32_t kTypeUnplayable = 0x20;
-constexpr uint32_t kTypeOutOfBounds = 0x80;
-constexpr uint32_t kTypeWeedrough = 0x80000000u;
-
-// Lies of a terrain texture: 3 for Rough or Weedrough, else 4 for Sand, else 1.
-constexpr int LieCountForType(uint32_t typeWord) {
-  if (typeWord & (kTypeRough | kTypeWeedrough)) return 3;
-  if (typeWord & kTypeSand) return 4;
-  return 1;
-}
-
-// The out-of-bounds entry's single lie.
+// The out-of-bounds entry's single lie. (A texture entry's lie count is
+// GetLieCount of its type word.)
 constexpr float kOutOfBoundsCoefs[10] = {0.5f, 0.9f, 0.008f, 0.05f, 0.6f, 0.6f, 0.375f, 1.8f, 5.0f, 0.3f};
-constexpr uint32_t kOutOfBoundsType = kTypeOutOfBounds;
+constexpr uint32_t kOutOfBoundsType = TextureTypeFlags::kOutOfBounds;
 constexpr int16_t kOutOfBoundsSound = 0;
 constexpr const char* kOutOfBoundsText = "Out of bounds";
 constexpr int16_t kNoBitmap = -1;
@@ -124,21 +114,11 @@ static_assert(sizeof(LibLieRecord) == 68);
 
 // One entry of the texture table (83 bytes).
 struct LibTextureRecord {
-  // 0-17: the texture's render-properties record, copied whole.
-  int32_t m_reserved0;       // 0
-  int32_t m_reserved4;       // 4
-  int16_t m_grassTexture;    // 8  index in the grass-effect section, -1 for none
-  uint32_t m_renderFlags;    // 10
-  float m_treeRadius;        // 14
-  // 18-36: the collision rectangle's library record.
-  uint8_t m_rectZero[8];     // 18
-  uint8_t m_rectKind;        // 26 0 to 5
-  float m_restitution;       // 27
-  float m_slip;              // 31
-  int16_t m_rectSound;       // 35
-  uint8_t m_zero37[40];      // 37
-  int16_t m_numLies;         // 77 1, 3 or 4
-  uint32_t m_lieArea;        // 79 file offset of this entry's four lie records
+  TexRenderPropsC m_renderProps;  // 0  the texture's render properties, copied whole
+  LibObjRectRecord m_rect;        // 18 the collision rectangle's library record
+  uint8_t m_zero37[40];           // 37
+  int16_t m_numLies;              // 77 1, 3 or 4
+  uint32_t m_lieArea;             // 79 file offset of this entry's four lie records
 };
 static_assert(sizeof(LibTextureRecord) == 83);
 
@@ -150,7 +130,5 @@ constexpr uint32_t kLieAreaSize = kLiesPerTexture * sizeof(LibLieRecord);
 constexpr uint32_t kTextureEntrySize = kTextureRecordSize + kLieAreaSize;
 static_assert(kLieAreaSize == 272 && kTextureEntrySize == 355);
 static_assert(kHeaderSize == 804 && kIndexRecordSize == 19);
-constexpr size_t kRenderPropsSize = 18;
-constexpr size_t kRectRecordOffset = 18;
-constexpr size_t kRectRecordSize = 19;
+static_assert(offsetof(LibTextureRecord, m_rect) == 18 && offsetof(LibTextureRecord, m_numLies) == 77);
 }  // namespace libfile

@@ -182,15 +182,16 @@ private:
   }
 
   void CheckTextureEntry(int e, const LibTextureRecord& t) {
-    if (t.m_reserved0 != 0 || t.m_reserved4 != 0) Problem("texture entry %d: the reserved bytes 0-7 are not zero", e);
-    if (!AllZero(t.m_rectZero, sizeof(t.m_rectZero))) Problem("texture entry %d: the bytes 18-25 are not zero", e);
+    if (t.m_renderProps.m_reserved1 != 0 || t.m_renderProps.m_reserved2 != 0) Problem("texture entry %d: the reserved bytes 0-7 are not zero", e);
+    if (!AllZero(t.m_rect.reserved, sizeof(t.m_rect.reserved))) Problem("texture entry %d: the bytes 18-25 are not zero", e);
     if (!AllZero(t.m_zero37, sizeof(t.m_zero37))) Problem("texture entry %d: the bytes 37-76 are not zero", e);
-    if (t.m_grassTexture != -1 && (t.m_grassTexture < 0 || t.m_grassTexture >= m_h.m_numLastDescItems))
-      Problem("texture entry %d: grass-effect texture %d is not one of the %d grass-effect textures", e, t.m_grassTexture,
+    const int grass = t.m_renderProps.m_grassEffect;
+    if (grass != TexRenderPropsC::kNoGrassEffect && (grass < 0 || grass >= m_h.m_numLastDescItems))
+      Problem("texture entry %d: grass-effect texture %d is not one of the %d grass-effect textures", e, grass,
               m_h.m_numLastDescItems);
 
     const uint32_t type = m_lib.LieRecord(e, 0).m_typeWord;
-    const int lies = LieCountForType(type);
+    const int lies = GetLieCount(type);
     if (t.m_numLies != lies)
       Problem("texture entry %d: the lie count (record offset 77) is %d, the type word 0x%08X needs %d", e, t.m_numLies,
               type, lies);

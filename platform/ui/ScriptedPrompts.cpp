@@ -95,7 +95,11 @@ int ScriptedPrompts::MessageBox(const MessageRequest& request) {
     Fail("scripted answer " + std::to_string(e.answer) + " is not a button of " + described);
   int answer = e.answer;
   m_queue.pop_front();
-  m_history.push_back({request.kind, request, {}, answer, {}});
+  Shown shown;
+  shown.kind = request.kind;
+  shown.message = request;
+  shown.answer = answer;
+  m_history.push_back(std::move(shown));
   return answer;
 }
 
@@ -107,6 +111,10 @@ FileDialogResult ScriptedPrompts::FileDialog(const FileDialogRequest& request) {
     Fail("scripted multi-selection for a single-choice " + described);
   FileDialogResult files = e.files;
   m_queue.pop_front();
-  m_history.push_back({request.kind, {}, request, 0, files});
+  Shown shown;
+  shown.kind = request.kind;
+  shown.file = request;
+  shown.files = files;
+  m_history.push_back(std::move(shown));
   return files;
 }
