@@ -1,9 +1,36 @@
-#include <cstdio>
-
+#include "app/InteractiveStart.h"
+#include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
 
-// The Qt shell takes this over; until then the launch code has nothing to open.
-int RunInteractiveEditor(CTallowmereApp&, int, char**) {
-  std::fprintf(stderr, "tallowmere: the interactive editor is not built yet\n");
-  return 2;
+namespace {
+// The application's view of the editor: the main frame's active view and
+// its way of opening documents.
+class EditorViews : public ActiveViewSource {
+public:
+  CView* GetActiveView() override {
+    CInteractiveEditor* editor = CInteractiveEditor::Current();
+    return editor && editor->MainFrame() ? editor->MainFrame()->GetActiveView() : nullptr;
+  }
+};
+
+class EditorOpener : public DocumentOpener {
+public:
+  CDocument* OpenDocumentFile(const char* path) override {
+    CInteractiveEditor* editor = CInteractiveEditor::Current();
+    return editor ? editor->OpenDocumentFile(path) : nullptr;
+  }
+};
+}  // namespace
+
+int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv) {
+  EditorViews views;
+  EditorOpener opener;
+  app.SetActiveViewSource(&views);
+  app.SetDocumentOpener(&opener);
+  int result = RunInteractiveEditor(argc, argv, RUNTIME_CLASS(CTallowmereDoc), [&app](CInteractiveEditor& editor) {
+    editor.MainFrame()->SetApplicationCommand(appcmd::kBatchCreate, [&app] { app.OnBatchCreate(); });
+  });
+  app.SetActiveViewSource(nullptr);
+  app.SetDocumentOpener(nullptr);
+  return result;
 }

@@ -126,7 +126,8 @@ private:
 // The program's own full path (at most 255 characters); "" when it cannot be had.
 std::string ProgramPath();
 
-// The interactive editor, provided by the Qt shell; returns the exit status.
+// The interactive editor of the Qt shell with the library document, the
+// application as its active-document source and Batch Create; the exit status.
 int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv);
 
 // The program's entry: classifies the command line and runs the matching start.

@@ -4,11 +4,12 @@
 
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
-#include "library/items/ItemFile.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/util/Crc.h"
+#include "platform/win/LowIo.h"
 #include "platform/win/Path.h"
+#include "shared/CompilerTypes.h"
 
 namespace {
 // Name and extension of a path, without drive and folder.
@@ -49,12 +50,12 @@ void CDrawableBmp::Serialize(CArchive& ar) {
 }
 
 int32_t CDrawableBmp::WriteEntry(TFile& indexFile, TFile& dataFile, int pass) {
-  uint32_t offset = itemfile::Tell(dataFile);
+  uint32_t offset = static_cast<uint32_t>(_tell(dataFile.m_hFile));
   m_nPass = pass;
   WriteData(dataFile);
-  uint32_t size = itemfile::Tell(dataFile) - offset;
+  uint32_t size = static_cast<uint32_t>(_tell(dataFile.m_hFile)) - offset;
   LibIndexRecord record{offset, offset, offset, size, 0, 0};
-  itemfile::Write(indexFile, &record, sizeof record);
+  _write(indexFile.m_hFile, &record, sizeof record);
   return static_cast<int32_t>(size);
 }
 

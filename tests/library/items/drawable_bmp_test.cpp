@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
-#include "library/items/ItemFile.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/util/Crc.h"
+#include "platform/win/LowIo.h"
+#include "shared/CompilerTypes.h"
 #include "tests/library/TestItem.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
@@ -158,19 +156,14 @@ TEST(DrawableBmp, WithoutADocumentThePathStaysAsGiven) {
 }
 
 namespace {
-// The writer's open file as the items see it: the low-level handle first.
-// Stands in for the writer's file class until the writer exists.
-struct WriterFile {
-  int32_t m_hFile;
-  int32_t m_bOwnsHandle;
-  TFile& AsTFile() { return *reinterpret_cast<TFile*>(this); }
-};
-
 // An item whose payload is `size` bytes of `fill`.
 class PayloadItem : public TestItem {
 public:
   PayloadItem(size_t size, char fill) : m_payload(size, fill) {}
-  void WriteData(TFile& dataFile) override { itemfile::Write(dataFile, m_payload.data(), m_payload.size()); }
+  void WriteData(TFile& dataFile) override {
+    ASSERT_EQ(_write(dataFile.m_hFile, m_payload.data(), static_cast<unsigned>(m_payload.size())),
+              static_cast<int>(m_payload.size()));
+  }
 
 private:
   std::string m_payload;
@@ -179,21 +172,21 @@ private:
 
 TEST(DrawableBmp, WriteEntryAppendsTheIndexRecordOfItsPayload) {
   TempDir dir;
-  int data = ::open(dir.file("data.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  int index = ::open(dir.file("index.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(data, 0);
-  ASSERT_GE(index, 0);
+  TFile data, index;
+  ASSERT_TRUE(data.Open(dir.file("data.bin").c_str(), _O_RDWR | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
+  ASSERT_TRUE(index.Open(dir.file("index.bin").c_str(), _O_RDWR | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
   std::string before(500, 'h');
-  ASSERT_EQ(::write(data, before.data(), before.size()), 500);
-  WriterFile dataFile{data, 0}, indexFile{index, 0};
+  ASSERT_EQ(_write(data.m_hFile, before.data(), 500), 500);
 
   PayloadItem first(1000, 'a');
-  EXPECT_EQ(first.WriteEntry(indexFile.AsTFile(), dataFile.AsTFile(), 2), 1000);
+  EXPECT_EQ(first.WriteEntry(index, data, 2), 1000);
   EXPECT_EQ(first.GetPass(), 2);
   PayloadItem empty(0, 'b');
-  EXPECT_EQ(empty.WriteEntry(indexFile.AsTFile(), dataFile.AsTFile(), 3), 0);
-  ::close(data);
-  ::close(index);
+  EXPECT_EQ(empty.WriteEntry(index, data, 3), 0);
+  EXPECT_EQ(empty.GetPass(), 3);
+  _close(data.m_hFile);
+  _close(index.m_hFile);
+  data.m_hFile = index.m_hFile = -1;
 
   EXPECT_EQ(Hex(ReadBytes(dir.file("index.bin"))),
             Hex(FromHex("F4 01 00 00 F4 01 00 00 F4 01 00 00 E8 03 00 00 00 00 00 "

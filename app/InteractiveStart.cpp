@@ -1,0 +1,161 @@
+#include "app/InteractiveStart.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/ChildFrame.h"
+#include "app/DocManager.h"
+#include "app/EditView.h"
+#include "app/LogDoc.h"
+#include "app/MainFrame.h"
+#include "app/QtPrompts.h"
+#include "editor/TallowmereView.h"
+#include "platform/ui/Prompt.h"
+#include "resources/MainMenu.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+CInteractiveEditor* g_editor = nullptr;
+std::function<void(CMainFrame&)> g_startHook;
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+void OnRecentFile(const CString& path) {
+  if (g_editor) g_editor->AddToRecentFileList(path);
+}
+
+CMDIChildWnd* MakeLibraryFrame(CDocument* document) {
+  auto* frame = new CChildFrame(document);
+  auto* view = new CTallowmereView;
+  frame->SetView(view, view);
+  view->Create();
+  return frame;
+}
+
+CMDIChildWnd* MakeLogFrame(CDocument* document) {
+  auto* frame = new CMDIChildWnd(document);
+  auto* view = new CEditView;
+  frame->SetView(view, view);
+  frame->resize(640, 400);
+  return frame;
+}
+
+}  // namespace
+
+bool DisplayAvailable() { return EnvSet("QT_QPA_PLATFORM") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY"); }
+
+void SetInteractiveStartHook(std::function<void(CMainFrame&)> hook) { g_startHook = std::move(hook); }
+
+CInteractiveEditor::CInteractiveEditor(CRuntimeClass* libraryDocClass)
+    : m_libraryDocClass(libraryDocClass),
+      m_prompts(std::make_unique<QtPrompts>()),
+      m_recentFiles(kRecentFileCount),
+      m_docManager(std::make_unique<CDocManager>()) {
+  g_editor = this;
+  SetInteractivePromptService(m_prompts.get());
+  CDocument::SetRecentFileHook(&OnRecentFile);
+}
+
+CInteractiveEditor::~CInteractiveEditor() {
+  // The frames and their documents go before the templates they belong to.
+  if (m_mainFrame) m_docManager->CloseAllDocuments();
+  m_mainFrame.reset();
+  m_docManager.reset();
+  CDocument::SetRecentFileHook(nullptr);
+  SetInteractivePromptService(nullptr);
+  if (g_editor == this) g_editor = nullptr;
+}
+
+CInteractiveEditor* CInteractiveEditor::Current() { return g_editor; }
+
+bool CInteractiveEditor::ConfirmScreenSize() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return true;
+  QSize size = screen->size();
+  return ConfirmDisplaySize(size.width(), size.height());
+}
+
+bool CInteractiveEditor::InitInstance() {
+  m_profile = std::make_unique<CFrameworkProfile>(CFrameworkProfile::kRegistryKey, LoadStringId(ids::kAppTitle));
+  m_recentFiles.ReadList(*m_profile);
+
+  m_libraryTemplate = m_docManager->AddDocTemplate(
+      std::make_unique<CMultiDocTemplate>(ids::kLibraryTemplate, m_libraryDocClass, &MakeLibraryFrame));
+  m_logTemplate = m_docManager->AddDocTemplate(
+      std::make_unique<CMultiDocTemplate>(ids::kLogTemplate, RUNTIME_CLASS(CLogDoc), &MakeLogFrame));
+
+  m_mainFrame = std::make_unique<CMainFrame>(*m_docManager, &m_recentFiles);
+  if (!m_mainFrame->LoadFrame(ids::kMainFrame)) {
+    m_mainFrame.reset();
+    return false;
+  }
+  m_prompts->SetOwner(m_mainFrame.get());
+  CRuntimeClass* libraryClass = m_libraryDocClass;
+  m_mainFrame->SetDocumentCommands(
+      {[libraryClass](CDocument* document) { return libraryClass && document->IsKindOf(libraryClass); },
+       [](CDocument*, UINT) {}});
+  // The reference Direct3D device of the display object belongs here; the
+  // software renderer that provides it does not exist yet.
+  return true;
+}
+
+void CInteractiveEditor::ShowMainWindow() {
+  if (!m_mainFrame) return;
+  m_mainFrame->showMaximized();
+}
+
+void CInteractiveEditor::ExitInstance() {
+  if (m_profile) m_recentFiles.WriteList(*m_profile);
+}
+
+CDocument* CInteractiveEditor::OpenDocumentFile(const char* path) {
+  CDocument* document = m_docManager->OpenDocumentFile(path);
+  if (m_mainFrame) {
+    m_mainFrame->UpdateRecentFileMenu();
+    m_mainFrame->UpdateCommandUI();
+    m_mainFrame->OnUpdateFrameTitle();
+  }
+  return document;
+}
+
+void CInteractiveEditor::AddToRecentFileList(const CString& path) {
+  m_recentFiles.Add(path);
+  if (m_mainFrame) m_mainFrame->UpdateRecentFileMenu();
+}
+
+int RunInteractiveEditor(int argc, char** argv, CRuntimeClass* libraryDocClass,
+                         const std::function<void(CInteractiveEditor&)>& configure) {
+  if (!DisplayAvailable()) {
+    std::fprintf(stderr,
+                 "tallowmere: no display to show the editor on (neither DISPLAY nor WAYLAND_DISPLAY is set; "
+                 "set QT_QPA_PLATFORM to choose a platform)\n");
+    return 1;
+  }
+  std::unique_ptr<QApplication> ownApp;
+  if (!QApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
+
+  int result = 1;
+  {
+    CInteractiveEditor editor(libraryDocClass);
+    if (!editor.ConfirmScreenSize()) return 1;
+    if (!editor.InitInstance()) return 1;
+    if (configure) configure(editor);
+    editor.ShowMainWindow();
+    if (g_startHook) {
+      CMainFrame* frame = editor.MainFrame();
+      QTimer::singleShot(0, frame, [frame] {
+        if (g_startHook) g_startHook(*frame);
+      });
+    }
+    result = QApplication::exec();
+    editor.ExitInstance();
+  }
+  return result;
+}

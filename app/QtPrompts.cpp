@@ -1,0 +1,168 @@
+#include "app/QtPrompts.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/QtText.h"
+#include "platform/win/Path.h"
+
+namespace {
+
+struct ButtonSet {
+  UINT type;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton escape;  // NoButton: the box cannot be closed but by a button
+};
+
+constexpr ButtonSet kButtonSets[] = {
+    {MB_OK, QMessageBox::Ok, QMessageBox::Ok},
+    {MB_OKCANCEL, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel},
+    {MB_YESNOCANCEL, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel},
+    // Windows offers no way to close a Yes/No box but its buttons; Qt closes
+    // it with No, the only answer that refuses.
+    {MB_YESNO, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
+};
+
+const ButtonSet& ButtonsFor(UINT type) {
+  for (const ButtonSet& set : kButtonSets)
+    if (set.type == (type & MB_TYPEMASK)) return set;
+  return kButtonSets[0];
+}
+
+QMessageBox::Icon IconFor(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+int WindowsId(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+  }
+}
+
+// The first button is the default one, as on Windows.
+QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
+  for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+    if (buttons & b) return b;
+  return QMessageBox::Ok;
+}
+
+QString StripParenthesisedTail(const QString& description) {
+  QString d = description.trimmed();
+  if (d.endsWith(')')) {
+    qsizetype open = d.lastIndexOf('(');
+    if (open >= 0) return d.left(open).trimmed();
+  }
+  return d;
+}
+
+}  // namespace
+
+QStringList ToQtNameFilters(const CString& filter) {
+  QStringList result;
+  for (const FileFilterEntry& entry : ParseFileFilter(filter)) {
+    QStringList patterns;
+    for (const QString& p : ToQString(entry.pattern).split(';', Qt::SkipEmptyParts)) {
+      QString glob = p.trimmed();
+      // Windows matches "*.*" against every name, also those without a dot.
+      if (glob == "*.*") glob = "*";
+      if (!glob.isEmpty()) patterns << glob;
+    }
+    if (patterns.isEmpty()) patterns << "*";
+    QString name = StripParenthesisedTail(ToQString(entry.description));
+    result << (name.isEmpty() ? QString() : name + " ") + "(" + patterns.join(' ') + ")";
+  }
+  return result;
+}
+
+QString ToQtDefaultSuffix(const CString& defaultExt) {
+  QString ext = ToQString(defaultExt).trimmed();
+  while (ext.startsWith('*') || ext.startsWith('.')) ext.remove(0, 1);
+  if (ext.contains('*') || ext.contains('?')) return QString();
+  return ext;
+}
+
+QWidget* QtPrompts::OwnerFor(void* requested) const {
+  if (requested) return static_cast<QWidget*>(requested);
+  return m_owner.data();
+}
+
+void QtPrompts::SetUpMessageBox(QMessageBox& box, const MessageRequest& request) {
+  const ButtonSet& set = ButtonsFor(request.type);
+  box.setWindowTitle(ToQString(request.caption));
+  box.setText(ToQString(request.text));
+  box.setTextFormat(Qt::PlainText);
+  box.setIcon(IconFor(request.type));
+  box.setStandardButtons(set.buttons);
+  box.setDefaultButton(FirstButton(set.buttons));
+  box.setEscapeButton(box.button(set.escape));
+}
+
+int QtPrompts::ResultOf(const QMessageBox& box) {
+  QAbstractButton* clicked = box.clickedButton();
+  if (!clicked) return IDOK;
+  return WindowsId(box.standardButton(clicked));
+}
+
+int QtPrompts::MessageBox(const MessageRequest& request) {
+  QMessageBox box(OwnerFor(request.owner));
+  SetUpMessageBox(box, request);
+  box.exec();
+  int result = ResultOf(box);
+  // A box whose escape button was not pressed answers with it all the same.
+  if (!box.clickedButton()) result = WindowsId(ButtonsFor(request.type).escape);
+  return result;
+}
+
+void QtPrompts::SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  QString title = ToQString(request.title);
+  if (title.isEmpty()) title = request.open ? QStringLiteral("Open") : QStringLiteral("Save As");
+  dialog.setWindowTitle(title);
+  dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  if (request.open && request.MultiSelect())
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+  else if (request.open && request.FileMustExist())
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  else
+    dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, request.open || !request.OverwritePrompt());
+
+  QStringList filters = ToQtNameFilters(request.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(ToQtDefaultSuffix(request.defaultExt));
+
+  if (!request.startFolder.IsEmpty()) {
+    QString folder = PathToQString(CString(tpath::Resolve(request.startFolder.view())));
+    QFileInfo info(folder);
+    // A start "folder" that names a file starts in the file's folder.
+    dialog.setDirectory(info.isDir() ? folder : info.absolutePath());
+  }
+  if (!request.fileName.IsEmpty()) {
+    std::string name = request.fileName.str();
+    std::string folder = tpath::FolderOf(name);
+    // As on Windows, a folder in the initial name wins over the start folder.
+    if (!folder.empty()) dialog.setDirectory(PathToQString(CString(tpath::Resolve(folder))));
+    dialog.selectFile(PathToQString(CString(tpath::NameOf(name))));
+  }
+}
+
+FileDialogResult QtPrompts::FileDialog(const FileDialogRequest& request) {
+  QFileDialog dialog(OwnerFor(request.owner));
+  SetUpFileDialog(dialog, request);
+  if (dialog.exec() != QDialog::Accepted) return FileDialogResult::Cancelled();
+  std::vector<CString> paths;
+  for (const QString& file : dialog.selectedFiles()) paths.push_back(PathFromQString(file));
+  if (paths.empty()) return FileDialogResult::Cancelled();
+  return FileDialogResult::Chosen(std::move(paths));
+}

@@ -1,0 +1,69 @@
+// A reader of finished library files (shared/LibraryFile.h gives the layout).
+// Opening checks every size, count and offset that an access relies on, so
+// that nothing a reader asks for afterwards lies outside the file; a file
+// that fails gives a one-line reason and nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/util/FileMapper.h"
+#include "shared/LibraryFile.h"
+
+class LibraryC {
+public:
+  LibraryC() = default;
+
+  // Maps the file (through the path layer) and checks it. False, with
+  // GetError() telling why, when it cannot be read or fails a check.
+  bool Open(const char* path);
+  // Checks bytes that the caller keeps alive while this reader is used.
+  bool Attach(std::span<const uint8_t> bytes);
+  void Close();
+  bool IsOpen() const { return m_open; }
+  // Why the last Open or Attach failed ("" after a success).
+  const std::string& GetError() const { return m_error; }
+
+  // Everything below requires IsOpen(); indices must be in range.
+  const LibraryHeader& Header() const { return m_header; }
+  // The name up to its terminator, at most the 40 bytes of the field.
+  std::string Name() const;
+  std::span<const uint8_t> Bytes() const { return m_bytes; }
+  uint32_t HeaderPartSize() const { return m_header.m_headerSize; }
+
+  // The records of a section and their number (its count field).
+  int RecordCount(libfile::Section section) const;
+  uint32_t SectionOffset(libfile::Section section) const;
+  LibIndexRecord Record(libfile::Section section, int i) const;
+  // The payload bytes of record i of a section.
+  std::span<const uint8_t> Payload(libfile::Section section, int i) const;
+
+  // All directory records, from 804 to the texture table, in file order.
+  int DirectoryRecordCount() const;
+  LibIndexRecord DirectoryRecord(int i) const;
+
+  // The texture table: its entries (header offset 84) and their lies.
+  uint32_t TextureTableOffset() const { return m_header.m_descEnd; }
+  int TextureEntryCount() const { return m_header.m_numTextureEntries; }
+  LibTextureRecord TextureRecord(int entry) const;
+  // Lie k (0 to 3) of an entry's lie area.
+  LibLieRecord LieRecord(int entry, int k) const;
+
+  // The checksum of the header part with the checksum field taken as zero.
+  DWORD ComputeChecksum() const;
+  bool ChecksumMatches() const { return ComputeChecksum() == m_header.m_checksum; }
+
+private:
+  bool Check();
+  bool Fail(std::string reason);
+  template <class T>
+  T ReadAt(uint64_t offset) const;
+
+  FileMapperC m_mapper;
+  std::span<const uint8_t> m_bytes;
+  LibraryHeader m_header;
+  bool m_open = false;
+  std::string m_error;
+};
