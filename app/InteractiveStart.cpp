@@ -130,7 +130,8 @@ void CInteractiveEditor::AddToRecentFileList(const CString& path) {
   if (m_mainFrame) m_mainFrame->UpdateRecentFileMenu();
 }
 
-int RunInteractiveEditor(int argc, char** argv) {
+int RunInteractiveEditor(int argc, char** argv, CRuntimeClass* libraryDocClass,
+                         const std::function<void(CInteractiveEditor&)>& configure) {
   if (!DisplayAvailable()) {
     std::fprintf(stderr,
                  "tallowmere: no display to show the editor on (neither DISPLAY nor WAYLAND_DISPLAY is set; "
@@ -142,9 +143,10 @@ int RunInteractiveEditor(int argc, char** argv) {
 
   int result = 1;
   {
-    CInteractiveEditor editor(nullptr);
+    CInteractiveEditor editor(libraryDocClass);
     if (!editor.ConfirmScreenSize()) return 1;
     if (!editor.InitInstance()) return 1;
+    if (configure) configure(editor);
     editor.ShowMainWindow();
     if (g_startHook) {
       CMainFrame* frame = editor.MainFrame();

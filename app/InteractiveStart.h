@@ -10,6 +10,7 @@
 #include "platform/mfc/RecentFileList.h"
 
 class CDocManager;
+class CInteractiveEditor;
 class CDocument;
 class CMainFrame;
 class CMultiDocTemplate;
@@ -19,8 +20,10 @@ class QtPrompts;
 // Runs the interactive editor until its main window closes; the process's
 // exit code. Fails at once, with a message on stderr, when there is no
 // display to show it on; ends non-zero when the user declines to go on with
-// a small display.
-int RunInteractiveEditor(int argc, char** argv);
+// a small display. libraryDocClass is the library template's document class;
+// configure, when given, runs once the main frame is built, before it is shown.
+int RunInteractiveEditor(int argc, char** argv, CRuntimeClass* libraryDocClass = nullptr,
+                         const std::function<void(CInteractiveEditor&)>& configure = {});
 
 // True when a window can be shown: QT_QPA_PLATFORM names a platform, or
 // DISPLAY or WAYLAND_DISPLAY is set.

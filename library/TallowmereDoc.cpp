@@ -1,0 +1,245 @@
+#include "library/TallowmereDoc.h"
+
+#include <utility>
+
+#include "library/FileSearch.h"
+#include "library/Lights.h"
+#include "library/items/SoundRef.h"
+#include "platform/assettools/Log.h"
+#include "platform/coursecompiler/Light.h"
+#include "platform/d3d/D3DTypes.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/util/Guid.h"
+#include "platform/win/Path.h"
+#include "resources/StringTable.h"
+
+namespace {
+CTallowmereDoc* g_pLastDoc = nullptr;
+CTallowmereDoc* g_pDocInProgress = nullptr;
+ActiveDocumentSource* g_pActiveSource = nullptr;
+
+constexpr int kLowLodAmbient = 180;
+constexpr float kLowLodDirection[3] = {-53.0f, 0.0f, 0.0f};
+constexpr const char* kDatFolderProbe = "dummy";
+
+CTallowmereDoc::SoundRefOfItem& SoundRefAccessor() {
+  static CTallowmereDoc::SoundRefOfItem accessor;
+  return accessor;
+}
+
+// Cuts what follows the last "\\" (without one, the last "/"); a text with
+// neither stays whole.
+CString FolderPart(const CString& path) {
+  int cut = path.ReverseFind('\\');
+  if (cut < 0) cut = path.ReverseFind('/');
+  return cut < 0 ? path : path.Left(cut + 1);
+}
+
+CString WithSeparator(CString folder) {
+  if (!folder.IsEmpty() && !tpath::IsSeparator(folder[folder.GetLength() - 1])) folder += '/';
+  return folder;
+}
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CTallowmereDoc, CDocument)
+
+DocumentInProgress::DocumentInProgress(CTallowmereDoc* doc) : m_previous(g_pDocInProgress) {
+  g_pDocInProgress = doc;
+}
+
+DocumentInProgress::~DocumentInProgress() { g_pDocInProgress = m_previous; }
+
+ActiveDocumentSource* SetActiveDocumentSource(ActiveDocumentSource* source) {
+  ActiveDocumentSource* previous = g_pActiveSource;
+  g_pActiveSource = source;
+  return previous;
+}
+
+CTallowmereDoc* GetDoc() {
+  if (g_pDocInProgress) return g_pDocInProgress;
+  if (g_pActiveSource) {
+    if (CTallowmereDoc* doc = g_pActiveSource->GetActiveDocument()) return doc;
+  }
+  return g_pLastDoc;
+}
+
+CTallowmereDoc* CTallowmereDoc::GetLastDocument() { return g_pLastDoc; }
+
+const CString& CTallowmereDoc::CurrentVersionString() {
+  static const CString current(kDocumentVersionGuids[kCurrentDocumentVersion - 1]);
+  return current;
+}
+
+CTallowmereDoc::CTallowmereDoc() {
+  DocumentInProgress inProgress(this);
+  if (CoCreateGuid(&m_LibraryGuid) != S_OK) m_LibraryGuid = GUID_NULL;
+  g_pLastDoc = this;
+  m_fScale = kDefaultScale;
+  m_nTextureMemory = 0;
+  m_bSettingsMode = true;
+  m_bInteractive = true;
+  m_VersionGuid = GUID_NULL;
+  CGUIDUtils::GUIDFromString(CurrentVersionString(), &m_VersionGuid);
+  CreateLights();
+  m_pFileSearch = new CFileSearch(this);
+  m_nGenericLowLodUsed = 0;
+}
+
+void CTallowmereDoc::CreateLights() {
+  for (int i = 0; i < kCourseLightCount; ++i)
+    m_pCourseLights[i] = new CLightPage(static_cast<int>(ids::kCourseLight1) + i, kLightCourse);
+  m_pTreeLight = new CLightPage(ids::kTreeLight, kLightTree);
+  m_pLowLodTreeLight = new CLightPage(ids::kLowLodTreeLight, kLightTree);
+  m_pStructLight = new CLightPage(ids::kStructLight, kLightStructure);
+
+  m_pCourseLights[0]->SetDefaults();
+  m_pTreeLight->SetDefaults();
+  m_pLowLodTreeLight->SetDefaults();
+  m_pStructLight->SetDefaults();
+
+  for (int32_t& c : m_pLowLodTreeLight->m_nAmbient) c = kLowLodAmbient;
+  for (int i = 0; i < 3; ++i) m_pLowLodTreeLight->m_fDirection[i] = kLowLodDirection[i];
+}
+
+CTallowmereDoc::~CTallowmereDoc() {
+  m_Textures.DeleteAllItems();
+  m_GrassTextures.DeleteAllItems();
+  m_FourthList.DeleteAllItems();
+  m_Trees.DeleteAllItems();
+  m_Structures.DeleteAllItems();
+  m_SkyDomes.DeleteAllItems();
+  m_Sounds.DeleteAllItems();
+
+  for (CLightPage*& page : m_pCourseLights) {
+    delete page;
+    page = nullptr;
+  }
+  delete m_pTreeLight;
+  delete m_pLowLodTreeLight;
+  delete m_pStructLight;
+  m_pTreeLight = m_pLowLodTreeLight = m_pStructLight = nullptr;
+
+  delete m_pFileSearch;
+  m_pFileSearch = nullptr;
+
+  if (g_pLastDoc == this) g_pLastDoc = nullptr;
+  if (g_pDocInProgress == this) g_pDocInProgress = nullptr;
+}
+
+void CTallowmereDoc::Serialize(CArchive& ar) {
+  DocumentInProgress inProgress(this);
+  g_pLastDoc = this;
+  Error("The library document file is not built yet.");
+  throw CArchiveException(CArchiveException::generic, ar.m_strFileName);
+}
+
+BOOL CTallowmereDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
+
+BOOL CTallowmereDoc::DoFileSave() {
+  if (m_strPathName.Find(".ini") >= 0) return DoSave(nullptr);
+  return CDocument::DoFileSave();
+}
+
+int CTallowmereDoc::GetVersion() const {
+  for (int i = 0; i < kDocumentVersionCount; ++i) {
+    GUID version;
+    if (CGUIDUtils::GUIDFromString(kDocumentVersionGuids[i], &version) == S_OK && version == m_VersionGuid)
+      return i + 1;
+  }
+  return -1;
+}
+
+CString CTallowmereDoc::GetDatFolder() {
+  if (!m_bSettingsMode) return WithSeparator(CString(m_szTempFolder));
+  CString path = m_Settings.ReadString(settings::kIntermediateFiles, settings::kDatFile, kDatFileReadLength);
+  if (path.IsEmpty()) {
+    CTallowmereDoc* doc = GetDoc();
+    if (!doc) doc = this;
+    if (doc->m_pFileSearch) path = doc->m_pFileSearch->GetPath(kFileIntermediate, kDatFolderProbe);
+  }
+  return WithSeparator(FolderPart(path));
+}
+
+void CTallowmereDoc::ToCourseSpace(float& x, float& y, float& z) const {
+  if (!m_bSettingsMode) return;
+  x = x * m_fScale - m_fCourseExtents[0];
+  y = y * m_fScale;
+  z = z * m_fScale - m_fCourseExtents[2];
+}
+
+void CTallowmereDoc::ToCourseSpace(D3DVECTOR& position) const { ToCourseSpace(position.x, position.y, position.z); }
+
+CTallowmereDoc::SoundRefOfItem CTallowmereDoc::SetSoundRefOfItem(SoundRefOfItem accessor) {
+  return std::exchange(SoundRefAccessor(), std::move(accessor));
+}
+
+int CTallowmereDoc::FindSoundIndex(const SoundRefC& ref) const {
+  const SoundRefOfItem& soundRef = SoundRefAccessor();
+  if (soundRef) {
+    for (int i = m_Sounds.GetSize() - 1; i >= 0; --i) {
+      CDrawableBmp* item = m_Sounds.GetAt(i);
+      const SoundRefC* itemRef = item ? soundRef(*item) : nullptr;
+      if (itemRef && *itemRef == ref) return i;
+    }
+  }
+  return ref.GetId();
+}
+
+int CTallowmereDoc::AddEffectTexture(const char* path) { return m_GrassTextures.AddTextureIfAbsent(path); }
+
+CString CTallowmereDoc::ReadPath(const char* key) {
+  return m_Settings.ReadString(settings::kIntermediateFiles, key, kPathReadLength);
+}
+
+void CTallowmereDoc::WritePath(const char* key, const char* value) {
+  m_Settings.WriteStr(settings::kIntermediateFiles, key, value);
+}
+
+CString CTallowmereDoc::ReadPathById(int id) {
+  CString section, key;
+  GetIniKeyForPathId(id, section, key);
+  return m_Settings.ReadString(section, key, kPathReadLength);
+}
+
+void CTallowmereDoc::WritePathById(int id, const char* value) {
+  CString section, key;
+  GetIniKeyForPathId(id, section, key);
+  m_Settings.WriteStr(section, key, value);
+}
+
+BOOL CTallowmereDoc::CreateLibrary(bool bSettingsMode) {
+  m_bInteractive = false;
+  m_bSettingsMode = bSettingsMode;
+  OnCreateLibrary();
+  return TRUE;
+}
+
+void CTallowmereDoc::OnCreateLibrary() { Error("Create Library is not built yet; no library was written."); }
+
+void CTallowmereDoc::ImportIni(const char* path) {
+  CString message;
+  message.Format("Open from Ini is not built yet; %s was not read.", path ? path : "");
+  Error(message);
+}
+
+void CTallowmereDoc::AddCourseLights() {
+  ltRemoveLights();
+  for (CLightPage* page : m_pCourseLights) ltAddLight(page ? page->BuildLight() : nullptr);
+}
+
+void CTallowmereDoc::SelectTreeLight(bool bLowLod) {
+  ltRemoveLights();
+  CLightPage* page = bLowLod ? m_pLowLodTreeLight : m_pTreeLight;
+  ltAddLight(page ? page->BuildLight() : nullptr);
+}
+
+CLightPage* CTallowmereDoc::GetLightPage(int lightNumber) const {
+  int first = static_cast<int>(ids::kCourseLight1);
+  if (lightNumber >= first && lightNumber < first + kCourseLightCount) return m_pCourseLights[lightNumber - first];
+  switch (lightNumber) {
+    case ids::kTreeLight: return m_pTreeLight;
+    case ids::kStructLight: return m_pStructLight;
+    case ids::kLowLodTreeLight: return m_pLowLodTreeLight;
+    default: return nullptr;
+  }
+}

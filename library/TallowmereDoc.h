@@ -1,0 +1,183 @@
+// The library document: the seven item lists that the editor's pages show and
+// Create Library writes, the settings store with every path and option, the
+// eight lights, the file search that finds the items' source files, the
+// library's identity and the two mode flags that tell the interactive editor
+// from the headless run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "library/DrawableBmpArray.h"
+#include "library/IniFileSubstitute.h"
+#include "platform/mfc/Document.h"
+#include "platform/win/Types.h"
+
+class CArchive;
+class CFileSearch;
+class CLightPage;
+class SoundRefC;
+struct D3DVECTOR;
+
+// Menu commands of the document.
+namespace doccmd {
+constexpr UINT kCreateLibrary = 32771;
+constexpr UINT kCreateCourse = 32777;
+constexpr UINT kCopyTreeRotations = 32781;
+constexpr UINT kOpenFromIni = 32776;
+constexpr UINT kAddTexturesFromObj = 32775;
+constexpr UINT kSortTexturesByAlpha = 32778;
+constexpr UINT kGenerateLowLodBitmaps = 32782;
+constexpr UINT kSaveTextureProps = 32779;
+constexpr UINT kRestoreTextureProps = 32780;
+constexpr UINT kCreateIniFile = 32774;  // shown, never enabled
+}  // namespace doccmd
+
+// Document format versions: the version GUID's place (from 1) in this table.
+constexpr int kDocumentVersionCount = 4;
+constexpr const char* kDocumentVersionGuids[kDocumentVersionCount] = {
+    "{24188600-0000-0000-0000-000000000000}",
+    "{24188601-0000-0000-0000-000000000000}",
+    "{24188602-0000-0000-0000-000000000000}",
+    "{24188603-0000-0000-0000-000000000000}",
+};
+constexpr int kCurrentDocumentVersion = 4;
+
+class CTallowmereDoc : public CDocument {
+  DECLARE_DYNCREATE(CTallowmereDoc)
+public:
+  static constexpr float kDefaultScale = 12.0f;
+  static constexpr int kLibraryNameSize = 256;
+  static constexpr int kTempFolderSize = 260;
+  static constexpr int kPathReadLength = 200;
+  static constexpr int kDatFileReadLength = 255;
+  static constexpr int kCourseLightCount = 5;
+
+  // A new document: empty lists and settings, a new library GUID, the current
+  // version, scale 12, both mode flags on, the eight lights (course light 1
+  // and the three special lights at their defaults, the low-LOD tree light
+  // with ambient 180 and direction (-53, 0, 0)) and its file search. While it
+  // is constructed GetDoc answers it.
+  CTallowmereDoc();
+  // Deletes the items (textures, grass-effect textures, fourth list, trees,
+  // structures, sky domes, sounds), the lights and the file search.
+  ~CTallowmereDoc() override;
+
+  // The document file. Not built yet: records the document for GetDoc while
+  // it runs and refuses with an archive exception, so a save never replaces a
+  // file with an incomplete one.
+  void Serialize(CArchive& ar) override;
+
+  // The framework's new document, nothing else.
+  BOOL OnNewDocument() override;
+  // A path containing ".ini" is saved through Save As (the user names the
+  // file); otherwise the framework's save.
+  BOOL DoFileSave() override;
+
+  // The version (1 to 4) of the version GUID, -1 when it is none of the table.
+  int GetVersion() const;
+  // The folder for intermediate files, ending in a separator ("" when none is
+  // set). In settings mode the folder of "intermediate files"/"Dat File", else
+  // the temporary folder field.
+  CString GetDatFolder();
+  // In settings mode scales the position into course space (x and z moved by
+  // the minimum x and z of the course extents); otherwise leaves it.
+  void ToCourseSpace(float& x, float& y, float& z) const;
+  void ToCourseSpace(D3DVECTOR& position) const;
+  // The index of the last sound item whose reference equals the given one
+  // (the item's reference on the left), else the id stored in the reference.
+  int FindSoundIndex(const SoundRefC& ref) const;
+  // The sound reference of an item that is a sound item, null for any other
+  // item; the sound class installs it. Returns the one installed before.
+  using SoundRefOfItem = std::function<const SoundRefC*(CDrawableBmp&)>;
+  static SoundRefOfItem SetSoundRefOfItem(SoundRefOfItem accessor);
+  // AddTextureIfAbsent on the grass-effect textures.
+  int AddEffectTexture(const char* path);
+
+  // Path settings of section "intermediate files" by key, at most 200 characters.
+  CString ReadPath(const char* key);
+  void WritePath(const char* key, const char* value);
+  // Path settings by PathSettingId, at most 200 characters.
+  CString ReadPathById(int id);
+  void WritePathById(int id, const char* value);
+
+  // Switches both mode flags for a library build (interactive off, settings
+  // mode from the argument) and runs Create Library; TRUE.
+  BOOL CreateLibrary(bool bSettingsMode);
+  // Create Library (menu "Create Library...").
+  void OnCreateLibrary();
+  // Reads a library ini into the document.
+  void ImportIni(const char* path);
+
+  // Makes course lights 1 to 5 the compiler's lights (a disabled one adds none).
+  void AddCourseLights();
+  // Makes the low-LOD tree light (bLowLod) or the tree light the only light.
+  void SelectTreeLight(bool bLowLod);
+  // The light of that string id (139 to 146), null for another id.
+  CLightPage* GetLightPage(int lightNumber) const;
+
+  // The document constructed or serialised last; null once it is destroyed.
+  static CTallowmereDoc* GetLastDocument();
+  // The current version GUID text, the last entry of the version table.
+  static const CString& CurrentVersionString();
+
+  // Fields, in this order.
+  CLightPage* m_pCourseLights[kCourseLightCount] = {};
+  CLightPage* m_pTreeLight = nullptr;
+  CLightPage* m_pLowLodTreeLight = nullptr;
+  CLightPage* m_pStructLight = nullptr;
+  int32_t m_nTextureMemory = 0;
+  CDrawableBmpArray m_SkyDomes;
+  CDrawableBmpArray m_Textures;
+  CDrawableBmpArray m_FourthList;  // nothing adds to it; saved and emptied like the others
+  CDrawableBmpArray m_Trees;
+  CDrawableBmpArray m_Structures;
+  CDrawableBmpArray m_Sounds;
+  CDrawableBmpArray m_GrassTextures;
+  CFileSearch* m_pFileSearch = nullptr;
+  GUID m_LibraryGuid;
+  GUID m_VersionGuid;
+  IniFileSubstitute m_Settings;
+  float m_fCourseExtents[6] = {};  // minimum x, y, z, then maximum x, y, z
+  float m_fScale;
+  bool m_bSettingsMode;
+  bool m_bInteractive;
+  char m_szLibraryName[kLibraryNameSize] = {};
+  char m_szTempFolder[kTempFolderSize] = {};
+  int32_t m_nGenericLowLodUsed = 0;
+
+  // Set by the library writer when it has written the library file; the
+  // headless run's exit status follows it.
+  bool m_bLibraryWritten = false;
+
+private:
+  void CreateLights();
+};
+
+// The document that items, dialogs, pages and commands work on: the document
+// being constructed or serialised; else the application's active document
+// (the headless run's, else the active view's); else the document constructed
+// or serialised last. Null when there is none.
+CTallowmereDoc* GetDoc();
+
+// Where GetDoc asks for the application's active document; the application
+// installs itself.
+class ActiveDocumentSource {
+public:
+  virtual ~ActiveDocumentSource() = default;
+  virtual CTallowmereDoc* GetActiveDocument() = 0;
+};
+// Installs the source (null: none); returns the one installed before.
+ActiveDocumentSource* SetActiveDocumentSource(ActiveDocumentSource* source);
+
+// Keeps GetDoc on a document for a scope (construction, serialisation).
+class DocumentInProgress {
+public:
+  explicit DocumentInProgress(CTallowmereDoc* doc);
+  ~DocumentInProgress();
+  DocumentInProgress(const DocumentInProgress&) = delete;
+  DocumentInProgress& operator=(const DocumentInProgress&) = delete;
+
+private:
+  CTallowmereDoc* m_previous;
+};

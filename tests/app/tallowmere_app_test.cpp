@@ -1,0 +1,435 @@
+#include "app/TallowmereApp.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/Lights.h"
+#include "platform/assettools/Log.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/FrameworkProfile.h"
+#include "platform/win/Path.h"
+#include "tests/support/PromptScript.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+StartKind Classify(std::vector<std::string> args, int launchCode = 2418860) {
+  args.insert(args.begin(), "tallowmere");
+  std::vector<char*> argv = Argv(args);
+  return ClassifyCommandLine(JoinCommandLine(static_cast<int>(args.size()), argv.data()), launchCode);
+}
+
+// The active view as the main frame would report it.
+class FakeViews : public ActiveViewSource {
+public:
+  CView* GetActiveView() override { return view; }
+  CView* view = nullptr;
+};
+
+class OtherDocument : public CDocument {};
+
+// What the headless run's document saw.
+struct Probe {
+  enum class Start { Succeed, Fail, Throw, WriteLibrary };
+  Start start = Start::Succeed;
+  CTallowmereDoc* self = nullptr;
+  CTallowmereDoc* activeDuring = nullptr;
+  CTallowmereDoc* getDocDuring = nullptr;
+  bool destroyed = false;
+  bool interactiveAtEnd = true;
+  bool settingsModeAtEnd = true;
+};
+
+class ProbeDoc : public CTallowmereDoc {
+public:
+  explicit ProbeDoc(Probe& probe) : m_probe(probe) { m_probe.self = this; }
+  ~ProbeDoc() override {
+    m_probe.destroyed = true;
+    m_probe.interactiveAtEnd = m_bInteractive;
+    m_probe.settingsModeAtEnd = m_bSettingsMode;
+  }
+  BOOL OnNewDocument() override {
+    m_probe.activeDuring = CTallowmereApp::Get()->GetActiveDocument();
+    m_probe.getDocDuring = GetDoc();
+    switch (m_probe.start) {
+      case Probe::Start::Fail: return FALSE;
+      case Probe::Start::Throw: AfxThrowUserException();
+      case Probe::Start::WriteLibrary: m_bLibraryWritten = true; break;
+      case Probe::Start::Succeed: break;
+    }
+    return CTallowmereDoc::OnNewDocument();
+  }
+
+private:
+  Probe& m_probe;
+};
+
+class ProbeApp : public CTallowmereApp {
+public:
+  Probe probe;
+
+protected:
+  CTallowmereDoc* CreateCommandLineDocument() override { return new ProbeDoc(probe); }
+};
+
+class QuietLog {
+public:
+  QuietLog() {
+    ShowErrors(false);
+    SetLogFile(CString(m_dir.file("run.log")));
+  }
+  ~QuietLog() {
+    SetLogFile(CString());
+    ShowErrors(true);
+  }
+  std::string Text() {
+    CloseLogFile();
+    return ReadText(m_dir.file("run.log"));
+  }
+
+private:
+  TempDir m_dir;
+};
+
+}  // namespace
+
+TEST(CommandLine, ArgumentsAreJoinedAndClassified) {
+  struct Case {
+    std::vector<std::string> args;
+    StartKind kind;
+  } const kCases[] = {
+      {{}, StartKind::Exit},
+      {{""}, StartKind::Exit},
+      {{"2418860"}, StartKind::Interactive},
+      {{"", "2418860"}, StartKind::Interactive},  // leading blanks are removed
+      {{"  2418860"}, StartKind::Interactive},
+      {{"2418860 "}, StartKind::Exit},            // a trailing blank stays
+      {{"2418860", ""}, StartKind::Exit},
+      {{"2418861"}, StartKind::Exit},
+      {{"/x/LIB.INI"}, StartKind::Headless},
+      {{"/x/lib.ini"}, StartKind::Headless},
+      {{"lib.Ini"}, StartKind::Headless},
+      {{"C:\\Libs\\my", "library.ini"}, StartKind::Headless},
+      {{"/a.ini/b.txt"}, StartKind::Exit},
+      {{"\"/x/lib.ini\""}, StartKind::Exit},      // the extension ends in the quote
+      {{"/x/lib.ini "}, StartKind::Exit},
+      {{".ini"}, StartKind::Headless},            // _splitpath takes it as an extension
+      {{"/x/lib.inix"}, StartKind::Exit},
+  };
+  for (const Case& c : kCases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "<" + a + ">";
+    EXPECT_EQ(Classify(c.args), c.kind) << shown;
+  }
+  EXPECT_EQ(Classify({"1234567"}, 1234567), StartKind::Interactive);
+  EXPECT_EQ(Classify({"2418860"}, 1234567), StartKind::Exit);
+}
+
+TEST(CommandLine, JoinKeepsInnerBlanksAndQuotes) {
+  std::vector<std::string> args = {"tallowmere", " ", "a", "\"b c\"", "d "};
+  std::vector<char*> argv = Argv(args);
+  EXPECT_EQ(JoinCommandLine(5, argv.data()), "a \"b c\" d ");
+}
+
+TEST(ActiveDocument, FollowsTheActiveViewWhenItShowsALibrary) {
+  CTallowmereApp app;
+  EXPECT_EQ(CTallowmereApp::Get(), &app);
+  CTallowmereDoc library;
+  OtherDocument log;
+  CTallowmereDoc last;  // constructed last: GetDoc's fallback
+  EXPECT_EQ(app.GetActiveDocument(), nullptr);  // no main frame
+
+  FakeViews views;
+  app.SetActiveViewSource(&views);
+  EXPECT_EQ(app.GetActiveDocument(), nullptr);  // no view
+  CView view;
+  views.view = &view;
+  EXPECT_EQ(app.GetActiveDocument(), nullptr);  // a view without a document
+  library.AddView(&view);
+  EXPECT_EQ(app.GetActiveDocument(), &library);
+  EXPECT_EQ(GetDoc(), &library);
+  log.AddView(&view);
+  EXPECT_EQ(app.GetActiveDocument(), nullptr);  // a log document gives none
+  EXPECT_EQ(GetDoc(), &last);
+  log.RemoveView(&view);
+  app.SetActiveViewSource(nullptr);
+}
+
+TEST(ActiveDocument, ADocumentUnderConstructionReadsItsOwnLights) {
+  CTallowmereApp app;
+  CTallowmereDoc active;
+  active.m_Settings.WriteNum("Light141", "enabled", 1);
+  active.m_Settings.WriteStr("Light141", "ambient", "1,2,3");
+  FakeViews views;
+  CView view;
+  active.AddView(&view);
+  views.view = &view;
+  app.SetActiveViewSource(&views);
+  ASSERT_EQ(GetDoc(), &active);
+
+  CTallowmereDoc fresh;
+  EXPECT_EQ(fresh.m_pCourseLights[2]->m_bEnabled, 0);
+  EXPECT_EQ(fresh.m_pCourseLights[2]->AmbientRed(), 25);
+  EXPECT_EQ(GetDoc(), &active);
+  app.SetActiveViewSource(nullptr);
+}
+
+TEST(ActiveDocument, AppInstallsAndRemovesItselfAsTheSource) {
+  CTallowmereDoc shown;
+  CTallowmereDoc last;
+  CView view;
+  shown.AddView(&view);
+  FakeViews views;
+  views.view = &view;
+  {
+    CTallowmereApp app;
+    app.SetActiveViewSource(&views);
+    EXPECT_EQ(GetDoc(), &shown);
+  }
+  EXPECT_EQ(CTallowmereApp::Get(), nullptr);
+  EXPECT_EQ(GetDoc(), &last);
+}
+
+TEST(HeadlessRun, BuildsIntoATemporaryDocumentThatIsTheActiveOne) {
+  QuietLog log;
+  ProbeApp app;
+  PromptScript script;  // nothing is asked
+  EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), 1);  // nothing written
+  EXPECT_NE(app.probe.self, nullptr);
+  EXPECT_EQ(app.probe.activeDuring, app.probe.self);
+  EXPECT_EQ(app.probe.getDocDuring, app.probe.self);
+  EXPECT_TRUE(app.probe.destroyed);
+  EXPECT_FALSE(app.probe.interactiveAtEnd);  // Create Library without settings mode ran
+  EXPECT_FALSE(app.probe.settingsModeAtEnd);
+  EXPECT_EQ(app.GetCommandLineDocument(), nullptr);
+  EXPECT_EQ(app.GetActiveDocument(), nullptr);
+  EXPECT_NE(log.Text().find("/libs/lib.ini"), std::string::npos);  // the import was given the path
+}
+
+TEST(HeadlessRun, ExitStatusFollowsWhetherTheLibraryWasWritten) {
+  struct Case {
+    Probe::Start start;
+    int status;
+    bool message;
+  } const kCases[] = {
+      {Probe::Start::WriteLibrary, 0, false},
+      {Probe::Start::Succeed, 1, false},
+      {Probe::Start::Fail, 1, true},
+      {Probe::Start::Throw, 1, false},
+  };
+  for (const Case& c : kCases) {
+    QuietLog log;
+    ProbeApp app;
+    app.probe.start = c.start;
+    PromptScript script;
+    if (c.message) script->Answer(PromptKind::Message, IDOK, "Cannot initialize the Tallowmere", "Tallowmere");
+    EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), c.status) << static_cast<int>(c.start);
+    EXPECT_TRUE(app.probe.destroyed);
+    EXPECT_EQ(app.GetCommandLineDocument(), nullptr);
+    if (c.start == Probe::Start::Fail || c.start == Probe::Start::Throw) {
+      EXPECT_TRUE(app.probe.interactiveAtEnd);  // neither import nor build ran
+      EXPECT_EQ(log.Text(), "");
+    }
+  }
+}
+
+TEST(AppCommands, ContentsShowsTheHelpText) {
+  CTallowmereApp app;
+  PromptScript script;
+  script->Answer(PromptKind::Message, IDOK, "Please refer to the Appendix section in the Plenwright help file.",
+                 "Tallowmere");
+  app.OnHelpContents();
+}
+
+TEST(AppCommands, DisplaySizeIsAskedOnlyOfASmallScreen) {
+  CTallowmereApp app;
+  PromptScript script;
+  EXPECT_TRUE(app.ConfirmDisplay());  // no screen to measure
+  app.SetScreenSize(SIZE{1024, 768});
+  EXPECT_TRUE(app.ConfirmDisplay());
+  app.SetScreenSize(SIZE{1023, 768});
+  script->Answer(PromptKind::DisplaySize, IDYES, "at least 1024X768");
+  EXPECT_TRUE(app.ConfirmDisplay());
+  app.SetScreenSize(SIZE{1280, 600});
+  script->Answer(PromptKind::DisplaySize, IDNO);
+  EXPECT_FALSE(app.ConfirmDisplay());
+}
+
+namespace {
+class RecordingOpener : public DocumentOpener {
+public:
+  CDocument* OpenDocumentFile(const char* path) override {
+    opened.push_back(path);
+    return &document;
+  }
+  std::vector<std::string> opened;
+  OtherDocument document;
+};
+}  // namespace
+
+TEST(AppCommands, ShowLogFileOpensTheClosedLog) {
+  TempDir dir;
+  ShowErrors(false);
+  SetLogFile(CString(dir.file("lib.log")));
+  Error("first entry");
+  CTallowmereApp app;
+  EXPECT_EQ(app.ShowLogFile(), nullptr);  // no opener
+  RecordingOpener opener;
+  app.SetDocumentOpener(&opener);
+  EXPECT_EQ(app.ShowLogFile(), &opener.document);
+  EXPECT_EQ(opener.opened, std::vector<std::string>{dir.file("lib.log")});
+  EXPECT_EQ(ReadText(dir.file("lib.log")), "first entry\r\n");
+  SetLogFile(CString());
+  ShowErrors(true);
+}
+
+namespace {
+class BatchTest : public ::testing::Test {
+protected:
+  std::string Child() const { return BinDir() + "/child_append_run"; }
+  TempDir dir;
+  ScopedEnv append{"TALLOWMERE_TEST_APPEND", dir.file("runs.txt").c_str()};
+};
+}  // namespace
+
+TEST_F(BatchTest, RunsKeys0To999InOrderOneAfterAnother) {
+  WriteText(dir.file("batch.ini"),
+            "[Processes]\r\n"
+            "999=last.ini\r\n"
+            "1000=never.ini\r\n"
+            "0=C:\\Libs\\first lib.ini\r\n"
+            "x=not a key\r\n"
+            "2=a \"quoted part\" b \r\n"
+            "[Other]\r\n"
+            "1=elsewhere.ini\r\n");
+  CTallowmereApp app;
+  EXPECT_EQ(app.BatchCreate(Child().c_str(), dir.file("batch.ini").c_str()), 3);
+  EXPECT_EQ(ReadText(dir.file("runs.txt")),
+            "begin 1 [C:\\Libs\\first lib.ini]\n"
+            "end 1 [C:\\Libs\\first lib.ini]\n"
+            "begin 1 [a \"quoted part\" b]\n"
+            "end 1 [a \"quoted part\" b]\n"
+            "begin 1 [last.ini]\n"
+            "end 1 [last.ini]\n");
+}
+
+TEST_F(BatchTest, AChildThatCannotStartIsLoggedAndTheRestRun) {
+  WriteText(dir.file("batch.ini"), "[Processes]\r\n0=one\r\n1=two\r\n");
+  QuietLog log;
+  CTallowmereApp app;
+  EXPECT_EQ(app.BatchCreate(dir.file("no-such-program").c_str(), dir.file("batch.ini").c_str()), 0);
+  EXPECT_EQ(app.BatchCreate(Child().c_str(), dir.file("batch.ini").c_str()), 2);
+  std::string text = log.Text();
+  EXPECT_NE(text.find("Unable to launch " + dir.file("no-such-program") + ".  The library wasn't created."),
+            std::string::npos);
+  EXPECT_EQ(ReadText(dir.file("runs.txt")), "begin 1 [one]\nend 1 [one]\nbegin 1 [two]\nend 1 [two]\n");
+}
+
+TEST_F(BatchTest, CancelledDialogRunsNothing) {
+  CTallowmereApp app;
+  PromptScript script;
+  script->Cancel(PromptKind::OpenFile);
+  app.OnBatchCreate();
+  const FileDialogRequest& request = script->History().at(0).file;
+  EXPECT_TRUE(request.open);
+  EXPECT_EQ(request.filter, "Ini files (*.ini)|*.ini|");
+  EXPECT_EQ(request.defaultExt, "ini");
+  EXPECT_EQ(request.fileName, "");
+  EXPECT_TRUE(request.HideReadOnly());
+  EXPECT_FALSE(tpath::Exists(dir.file("runs.txt")));
+}
+
+namespace {
+struct RunResult {
+  bool exited = false;
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program with the arguments and an environment without a display,
+// capturing its output.
+RunResult RunProgram(const TempDir& dir, std::vector<std::string> args, const std::string& registry) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "TALLOWMERE_REGISTRY=", "QT_QPA_PLATFORM="})
+      if (entry.rfind(drop, 0) == 0) entry.clear();
+    if (!entry.empty()) env.push_back(entry);
+  }
+  env.push_back("TALLOWMERE_REGISTRY=" + registry);
+  std::vector<char*> envp = Argv(env);
+  std::string program = BinDir() + "/tallowmere";
+  args.insert(args.begin(), program);
+  std::vector<char*> argv = Argv(args);
+
+  std::string out = dir.file("out.txt"), err = dir.file("err.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  RunResult result;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return result;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exited = WIFEXITED(status);
+  result.status = result.exited ? WEXITSTATUS(status) : -1;
+  result.out = ReadText(out);
+  result.err = ReadText(err);
+  return result;
+}
+}  // namespace
+
+TEST(Program, CommandLinesThatAskForNothingEndAtOnceWithoutOutput) {
+  TempDir dir;
+  const std::vector<std::string> kLines[] = {{}, {"2418860 "}, {"hello"}, {"/a.ini/b.txt"}, {"\"/x/lib.ini\""}};
+  for (const std::vector<std::string>& args : kLines) {
+    RunResult r = RunProgram(dir, args, dir.file("registry"));
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(tpath::Exists(dir.file("registry")));  // the profile was only read
+}
+
+TEST(Program, LaunchCodeComesFromTheProfile) {
+  TempDir dir;
+  {
+    ScopedEnv registry("TALLOWMERE_REGISTRY", dir.file("registry").c_str());
+    ASSERT_TRUE(CFrameworkProfile(CFrameworkProfile::kRegistryKey, "Tallowmere").WriteProfileInt("", "Launch Code", 1234567));
+  }
+  RunResult r = RunProgram(dir, {"2418860"}, dir.file("registry"));
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
+}
+
+TEST(Program, IniPathRunsHeadlessWithoutADisplay) {
+  TempDir dir;
+  RunResult r = RunProgram(dir, {dir.file("missing/LIB.INI")}, dir.file("registry"));
+  EXPECT_TRUE(r.exited);  // no crash for want of a display
+  EXPECT_EQ(r.status, 1);  // no library was written
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(dir.file("missing/LIB.INI")), std::string::npos);  // the log names the ini it was given
+}
