@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+#include "app/HeadlessPrompts.h"
 
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CException.h"
@@ -150,12 +153,27 @@ CDocument* CTallowmereApp::ShowLogFile() {
 int RunTallowmere(int argc, char** argv) {
   CString line = JoinCommandLine(argc, argv);
   CTallowmereApp app;
-  if (!app.ConfirmDisplay()) return 1;
   int launchCode = CFrameworkProfile(CFrameworkProfile::kRegistryKey, kProfileName).GetLaunchCode();
   switch (ClassifyCommandLine(line, launchCode)) {
-    case StartKind::Headless: return app.RunHeadless(line);
-    case StartKind::Interactive: return RunInteractiveEditor(app, argc, argv);
-    case StartKind::Exit: break;
+    case StartKind::Headless: {
+      // With a display the run's questions are real dialogs and the display
+      // is measured; without one, or when asked not to, questions are
+      // answered automatically and there is no screen to measure.
+      std::unique_ptr<LazyQtPrompts> dialogs;
+      if (!PromptsAreHeadless()) {
+        dialogs = std::make_unique<LazyQtPrompts>(argc, argv);
+        SetInteractivePromptService(dialogs.get());
+        app.SetScreenSize(dialogs->ScreenSize());
+      }
+      int result = app.ConfirmDisplay() ? app.RunHeadless(line) : 1;
+      SetInteractivePromptService(nullptr);
+      return result;
+    }
+    case StartKind::Interactive:
+      // The editor measures its screen and asks the display question itself.
+      return RunInteractiveEditor(app, argc, argv);
+    case StartKind::Exit:
+      break;
   }
   return 0;
 }
