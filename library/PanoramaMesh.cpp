@@ -47,7 +47,8 @@ struct Settings {
   float yShift;
 };
 
-// The sector geometry. All in float, as the game's own meshes were made.
+// The sector geometry, kept in float throughout. Every corner comes from
+// Angle(k) alone, so neighbouring sectors share bit-equal corners.
 struct Ring {
   int sectors;
   float step;
