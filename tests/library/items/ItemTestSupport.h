@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "library/FileSearch.h"
+#include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
 #include "platform/util/Dib.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Path.h"
+#include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
@@ -103,6 +106,25 @@ public:
   }
   ItemSwitchesScope(const ItemSwitchesScope&) = delete;
   ItemSwitchesScope& operator=(const ItemSwitchesScope&) = delete;
+};
+
+// A test's own world for items: a scratch folder, the switches put back,
+// scripted prompts (none expected unless queued), and a document whose
+// lie-indicator folder is "<dir>/Bitmaps", where the built-in pictures go.
+class ItemWorld : public ::testing::Test {
+protected:
+  ItemWorld() {
+    m_bitmaps = m_dir.file("Bitmaps");
+    tpath::MakeDir(m_bitmaps);
+    m_doc.WritePath("indicator", (m_bitmaps + "/").c_str());
+  }
+  std::string File(const std::string& name) const { return m_dir.file(name); }
+
+  TempDir m_dir;
+  ItemSwitchesScope m_switches;
+  PromptScript m_prompts;
+  CTallowmereDoc m_doc;
+  std::string m_bitmaps;
 };
 
 }  // namespace testing_support
