@@ -108,19 +108,24 @@ public:
   ItemSwitchesScope& operator=(const ItemSwitchesScope&) = delete;
 };
 
-// A test's own world for items: a scratch folder, the switches put back,
-// scripted prompts (none expected unless queued), and a document whose
-// lie-indicator folder is "<dir>/Bitmaps", where the built-in pictures go.
+// A test's own world for items: a scratch folder (also standing in for the
+// registry and the data folder, so nothing reaches the user's own), the
+// switches put back, scripted prompts (none expected unless queued), and a
+// document whose lie-indicator folder "<dir>/Bitmaps" is where the built-in
+// pictures go for the whole test, whichever document asks later.
 class ItemWorld : public ::testing::Test {
 protected:
   ItemWorld() {
     m_bitmaps = m_dir.file("Bitmaps");
     tpath::MakeDir(m_bitmaps);
     m_doc.WritePath("indicator", (m_bitmaps + "/").c_str());
+    BuiltinBitmaps::Extract(builtin::kLieFairway, true);
   }
   std::string File(const std::string& name) const { return m_dir.file(name); }
 
   TempDir m_dir;
+  ScopedEnv m_registry{"TALLOWMERE_REGISTRY", m_dir.file("registry").c_str()};
+  ScopedEnv m_data{"XDG_DATA_HOME", m_dir.file("data").c_str()};
   ItemSwitchesScope m_switches;
   PromptScript m_prompts;
   CTallowmereDoc m_doc;
