@@ -559,3 +559,62 @@ TEST_F(Lib3DObject, ThumbNameIsTheSourcePathWithThumbSuffix) {
   object.Load(m_dir.file("hut.obj").c_str());
   EXPECT_EQ(object.GetThumbName(), object.GetPath() + "-thumb.tga");
 }
+
+namespace {
+// The bytes a thumbnail writes as its chunk, at a data-file position after
+// `prefix` bytes; the file position after the chunk goes to *end.
+std::vector<uint8_t> ChunkOf(CLib3DObjectThumb& thumb, const TempDir& dir, size_t prefix, long* end) {
+  std::string path = dir.file("chunk.bin");
+  TFile file;
+  EXPECT_TRUE(file.Open(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
+  std::vector<uint8_t> filler(prefix, 0xEE);
+  if (prefix) _write(file.m_hFile, filler.data(), static_cast<unsigned>(prefix));
+  thumb.WriteData(file);
+  *end = _tell(file.m_hFile);
+  _close(file.m_hFile);
+  file.m_hFile = -1;
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  return std::vector<uint8_t>(bytes.begin() + static_cast<long>(prefix), bytes.end());
+}
+}  // namespace
+
+TEST(ThumbChunkHeader, FieldsSitAtTheirOffsets) {
+  EXPECT_EQ(offsetof(ThumbChunkHeader, kind), 0u);
+  EXPECT_EQ(offsetof(ThumbChunkHeader, scale), 1u);
+  EXPECT_EQ(offsetof(ThumbChunkHeader, bitmapOffset), 5u);
+}
+
+TEST_F(Lib3DObject, ThumbnailChunkWithoutPictureIsHeaderAndName) {
+  struct Case {
+    const char* name;
+    const char* hex;
+  } const kCases[] = {
+      {"", "00 00 00 20 41 00 00 00 00 00"},
+      {"Old mill", "00 00 00 20 41 00 00 00 00 4F 6C 64 20 6D 69 6C 6C 00"},
+  };
+  for (const Case& c : kCases) {
+    CLib3DObjectThumb thumb;
+    thumb.Load(m_dir.file("missing.tga").c_str());
+    thumb.SetThumbName(c.name);
+    long end = 0;
+    std::vector<uint8_t> chunk = ChunkOf(thumb, m_dir, 0, &end);
+    EXPECT_EQ(Hex(chunk), c.hex) << c.name;
+    EXPECT_EQ(end, static_cast<long>(chunk.size()));
+  }
+  // A thumbnail that never had a file at all.
+  CLib3DObjectThumb bare;
+  long end = 0;
+  EXPECT_EQ(Hex(ChunkOf(bare, m_dir, 0, &end)), "00 00 00 20 41 00 00 00 00 00");
+}
+
+TEST_F(Lib3DObject, ThumbnailChunkWithPictureCarriesItsOffsetFromTheChunkStart) {
+  std::string picture = m_dir.file("oak.bin");
+  WriteText(picture, "ABCDE");
+  CLib3DObjectThumb thumb;
+  thumb.Load(picture.c_str());
+  thumb.SetThumbName("Oak");
+  long end = 0;
+  std::vector<uint8_t> chunk = ChunkOf(thumb, m_dir, 3, &end);
+  EXPECT_EQ(Hex(chunk), "00 00 00 20 41 0D 00 00 00 4F 61 6B 00 05 00 00 00 41 42 43 44 45");
+  EXPECT_EQ(end, 3 + static_cast<long>(chunk.size()));
+}
