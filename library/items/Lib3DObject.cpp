@@ -1,5 +1,6 @@
 #include "library/items/Lib3DObject.h"
 
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -178,9 +179,11 @@ void CLib3DObject::SetThumbnail(CLib3DObjectThumb* thumb) {
 }
 
 void CLib3DObject::SetScale(float x, float y, float z) {
+  if (x == m_fScale[0] && y == m_fScale[1] && z == m_fScale[2]) return;
   m_fScale[0] = x;
   m_fScale[1] = y;
   m_fScale[2] = z;
+  DropPolyObject();
 }
 
 bool CLib3DObject::Load(const char* path) {
@@ -394,6 +397,9 @@ void CLibOBJObject::WriteData(TFile& dataFile) {
 
 bool AddOBJEntitiesToPatch(CLib3DObject* object, OBJFile& reader, Patch_s& patch, CString& groupName,
                            bool toCourseSpace) {
+  assert(object && "an object looks the textures up");
+  // The course builder's document; GetDoc answers the active document when
+  // no document is being constructed or read.
   const CTallowmereDoc* doc = GetDoc();
   CObjFileEntity* entities[OBJFile::kMaxGroupEntities] = {};
   int count = 0;

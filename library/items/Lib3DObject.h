@@ -144,6 +144,7 @@ public:
   float GetScaleX() const { return m_fScale[0]; }
   float GetScaleY() const { return m_fScale[1]; }
   float GetScaleZ() const { return m_fScale[2]; }
+  // Sets the scale; a changed scale drops the poly object.
   void SetScale(float x, float y, float z);
 
 protected:

@@ -618,3 +618,16 @@ TEST_F(Lib3DObject, ThumbnailChunkWithPictureCarriesItsOffsetFromTheChunkStart) 
   EXPECT_EQ(Hex(chunk), "00 00 00 20 41 0D 00 00 00 4F 61 6B 00 05 00 00 00 41 42 43 44 45");
   EXPECT_EQ(end, 3 + static_cast<long>(chunk.size()));
 }
+
+TEST_F(Lib3DObject, ChangingTheScaleDropsTheBuiltObject) {
+  AddLibraryTextures({"a.tga", "b.tga"});
+  CLibStructure object;
+  object.Load(WriteObj("hut.obj", kTwoTextureSquare).c_str());
+  ASSERT_NE(object.GetPolyObject(), nullptr);
+  object.SetScale(12.0f, 12.0f, 12.0f);
+  EXPECT_TRUE(object.HasPolyObject());
+  object.SetScale(10.48f, 10.48f, 10.48f);
+  EXPECT_FALSE(object.HasPolyObject());
+  ASSERT_NE(object.GetPolyObject(), nullptr);
+  EXPECT_EQ(object.GetPolyObject()->m_maxX, 10.48f);
+}

@@ -53,8 +53,9 @@ std::unique_ptr<CObject> LoadObject(const std::vector<uint8_t>& bytes) {
 
 // The archive form of a string: a one-byte length, then the characters.
 std::vector<uint8_t> Str(const std::string& s) {
-  std::vector<uint8_t> bytes{static_cast<uint8_t>(s.size())};
-  bytes.insert(bytes.end(), s.begin(), s.end());
+  std::vector<uint8_t> bytes(s.size() + 1);
+  bytes[0] = static_cast<uint8_t>(s.size());
+  for (size_t i = 0; i < s.size(); ++i) bytes[i + 1] = static_cast<uint8_t>(s[i]);
   return bytes;
 }
 
@@ -123,11 +124,11 @@ TEST_F(LibStructure, StoredPayloadIsNamesThumbnailMapAndListingValue) {
   Append(expected, Str("C:\\o\\hut.obj.tga"));
   Append(expected, Str("t"));
   Append(expected, Str("hut.obj.tga"));
-  Append(expected, {0, 0, 0, 0, 1, 0, 0, 0});  // bit-depth flag, listed flag
-  Append(expected, {1, 0});                    // one map entry
+  Append(expected, FromHex("00 00 00 00 01 00 00 00"));  // bit-depth flag, listed flag
+  Append(expected, FromHex("01 00"));                    // one map entry
   Append(expected, Str("wall.tga"));
   Append(expected, Str("stone.tga"));
-  Append(expected, {7, 0, 0, 0});
+  Append(expected, FromHex("07 00 00 00"));
   EXPECT_EQ(Hex(file.Bytes()), Hex(expected));
 }
 
@@ -151,8 +152,9 @@ TEST_F(LibStructure, SavedAndReopenedStructureComesBackWhole) {
 
   std::vector<uint8_t> bytes = StoreObject(&structure);
   // A new class record: tag, schema 1, the class name.
-  std::vector<uint8_t> head{0xFF, 0xFF, 0x01, 0x00, 0x0D, 0x00};
-  for (char ch : std::string("CLibStructure")) head.push_back(static_cast<uint8_t>(ch));
+  std::vector<uint8_t> head = FromHex("FF FF 01 00 0D 00");
+  const std::string className = "CLibStructure";
+  head.insert(head.end(), className.begin(), className.end());
   ASSERT_GE(bytes.size(), head.size());
   EXPECT_EQ(Hex(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(head.size()))), Hex(head));
 
