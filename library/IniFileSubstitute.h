@@ -58,13 +58,13 @@ public:
   // maxLength characters.
   CString ReadString(const char* section, const char* key, int maxLength);
 
+  // Deletes every entry: the store is empty again.
+  void DeleteEntries();
+
 protected:
   // The entry of section and key; without bCreate null when there is none,
   // with it a new empty entry appended.
   IniEntryS* GetEntry(const char* section, const char* key, bool bCreate);
-
-private:
-  void DeleteEntries();
 };
 
 // The id of a path setting: the control id of its Browse button on the

@@ -5,6 +5,9 @@
 #include "library/FileSearch.h"
 #include "library/Lights.h"
 #include "library/items/Lib3DObject.h"
+#include "library/items/LibSound.h"
+#include "library/items/LibTexture.h"
+#include "library/items/RememberedSchema.h"
 #include "library/items/SoundRef.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/Light.h"
@@ -22,6 +25,15 @@ ActiveDocumentSource* g_pActiveSource = nullptr;
 constexpr int kLowLodAmbient = 180;
 constexpr float kLowLodDirection[3] = {-53.0f, 0.0f, 0.0f};
 constexpr const char* kDatFolderProbe = "dummy";
+constexpr const char* kDocumentExtension = ".tlb";
+constexpr const char* kLogExtension = ".log";
+// The generic-low-LOD-used word follows the lists from this version on.
+constexpr int kGenericLowLodVersion = 4;
+
+// The item classes a document file names. Naming them here keeps their
+// run-time class records (and so their loading by name) in the program.
+[[maybe_unused]] const CRuntimeClass* const kDocumentItemClasses[] = {RUNTIME_CLASS(CLibTexture),
+                                                                      RUNTIME_CLASS(CLibSound)};
 
 CTallowmereDoc::SoundRefOfItem& SoundRefAccessor() {
   static CTallowmereDoc::SoundRefOfItem accessor;
@@ -104,7 +116,7 @@ void CTallowmereDoc::CreateLights() {
   for (int i = 0; i < 3; ++i) m_pLowLodTreeLight->m_fDirection[i] = kLowLodDirection[i];
 }
 
-CTallowmereDoc::~CTallowmereDoc() {
+void CTallowmereDoc::DeleteAllItems() {
   m_Textures.DeleteAllItems();
   m_GrassTextures.DeleteAllItems();
   m_FourthList.DeleteAllItems();
@@ -112,6 +124,17 @@ CTallowmereDoc::~CTallowmereDoc() {
   m_Structures.DeleteAllItems();
   m_SkyDomes.DeleteAllItems();
   m_Sounds.DeleteAllItems();
+}
+
+void CTallowmereDoc::DeleteContents() {
+  DeleteAllItems();
+  m_Settings.DeleteEntries();
+  CGUIDUtils::GUIDFromString(CurrentVersionString(), &m_VersionGuid);
+  m_nGenericLowLodUsed = 0;
+}
+
+CTallowmereDoc::~CTallowmereDoc() {
+  DeleteAllItems();
 
   for (CLightPage*& page : m_pCourseLights) {
     delete page;
@@ -129,11 +152,76 @@ CTallowmereDoc::~CTallowmereDoc() {
   if (g_pDocInProgress == this) g_pDocInProgress = nullptr;
 }
 
+CString CTallowmereDoc::LogPathFor(const CString& documentPath) {
+  CString log = documentPath;
+  log.MakeLower();
+  if (log.Replace(kDocumentExtension, kLogExtension) == 0) log += kLogExtension;
+  return log;
+}
+
+void CTallowmereDoc::SerializeGuarded(CArchive& ar) {
+  if (ar.IsStoring()) {
+    // A list stored in part would make the rest of the file unreadable.
+    m_Structures.Serialize(ar);
+    m_Sounds.Serialize(ar);
+    return;
+  }
+  try {
+    m_Structures.Serialize(ar);
+    m_Sounds.Serialize(ar);
+  } catch (CException&) {
+    // The items read before the error stay; the rest of the two lists is skipped.
+  }
+}
+
+void CTallowmereDoc::ReloadLights() {
+  bool anyLight = false;
+  for (CLightPage* page : m_pCourseLights) {
+    if (!page) continue;
+    page->LoadFromIni(m_Settings);
+    if (page->BuildLight()) anyLight = true;
+  }
+  if (!anyLight && m_pCourseLights[0]) m_pCourseLights[0]->SetDefaults();
+  for (CLightPage* page : {m_pTreeLight, m_pLowLodTreeLight, m_pStructLight})
+    if (page) page->LoadFromIni(m_Settings);
+}
+
 void CTallowmereDoc::Serialize(CArchive& ar) {
   DocumentInProgress inProgress(this);
   g_pLastDoc = this;
-  Error("The library document file is not built yet.");
-  throw CArchiveException(CArchiveException::generic, ar.m_strFileName);
+  RememberedSchema::ForgetAll();
+  if (ar.IsStoring()) UpdateAllViews(nullptr, kStoreHint, nullptr);
+
+  if (ar.IsStoring()) {
+    ar.Write(&m_VersionGuid, sizeof m_VersionGuid);
+    ar.Write(&m_LibraryGuid, sizeof m_LibraryGuid);
+  } else {
+    ar.Read(&m_VersionGuid, sizeof m_VersionGuid);
+    ar.Read(&m_LibraryGuid, sizeof m_LibraryGuid);
+  }
+  m_Settings.Serialize(ar);
+  m_SkyDomes.Serialize(ar);
+  m_Textures.Serialize(ar);
+  m_GrassTextures.Serialize(ar);
+  m_FourthList.Serialize(ar);
+  m_Trees.Serialize(ar);
+  SerializeGuarded(ar);
+  if (GetVersion() >= kGenericLowLodVersion) {
+    if (ar.IsStoring()) {
+      ar << static_cast<int>(m_nGenericLowLodUsed);
+    } else {
+      int used = 0;
+      ar >> used;
+      m_nGenericLowLodUsed = used;
+    }
+  }
+
+  if (ar.IsLoading()) {
+    m_LibraryGuid = m_Settings.GetGuidFromINI(settings::kLibraryId);
+    ReloadLights();
+  }
+  CGUIDUtils::GUIDFromString(CurrentVersionString(), &m_VersionGuid);
+  if (!ar.m_strFileName.IsEmpty()) SetLogFile(LogPathFor(ar.m_strFileName));
 }
 
 BOOL CTallowmereDoc::OnNewDocument() { return CDocument::OnNewDocument(); }

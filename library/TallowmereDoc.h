@@ -63,10 +63,22 @@ public:
   // structures, sky domes, sounds), the lights and the file search.
   ~CTallowmereDoc() override;
 
-  // The document file. Not built yet: records the document for GetDoc while
-  // it runs and refuses with an archive exception, so a save never replaces a
-  // file with an incomplete one.
+  // The document file: the version GUID, the library GUID, the settings, the
+  // sky domes, textures, grass-effect textures, fourth list, trees,
+  // structures and sounds, and from version 4 on the generic-low-LOD-used
+  // word. While it runs GetDoc answers this document; the remembered item
+  // schemas are forgotten first; storing first sends the store hint to the
+  // views. A framework exception while structures or sounds are loaded is
+  // dropped (the items read so far stay); while they are stored it ends the
+  // save, so no file with half a list replaces a good one. After loading:
+  // the library GUID from "Misc"/"Library Id" (created when missing), the
+  // lights rebuilt from the settings, version 4. With a file path the log
+  // goes beside the document (LogPathFor). Other archive errors are thrown.
   void Serialize(CArchive& ar) override;
+  // Deletes the items of the seven lists (each last first), empties the
+  // settings and sets the version back to the current one: what a failed
+  // open leaves, and what a new document starts from.
+  void DeleteContents() override;
 
   // The framework's new document, nothing else.
   BOOL OnNewDocument() override;
@@ -116,6 +128,14 @@ public:
   // The light of that string id (139 to 146), null for another id.
   CLightPage* GetLightPage(int lightNumber) const;
 
+  // The update hint that saving sends to the views first, so that the
+  // settings pages put their fields into the settings store.
+  static constexpr LPARAM kStoreHint = 0xC0C31;
+  // The log file of a document at the path: the path in lower case with every
+  // ".tlb" replaced by ".log"; "<path>.log" for a path without ".tlb", so the
+  // log is never the document itself.
+  static CString LogPathFor(const CString& documentPath);
+
   // The document constructed or serialised last; null once it is destroyed.
   static CTallowmereDoc* GetLastDocument();
   // The current version GUID text, the last entry of the version table.
@@ -152,6 +172,9 @@ public:
 
 private:
   void CreateLights();
+  void DeleteAllItems();
+  void SerializeGuarded(CArchive& ar);
+  void ReloadLights();
 };
 
 // The document that items, dialogs, pages and commands work on: the document

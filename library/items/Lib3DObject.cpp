@@ -8,6 +8,7 @@
 #include "library/DrawableBmpArray.h"
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
+#include "library/items/BuiltinBitmaps.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibStructure.h"
 #include "platform/assettools/Log.h"

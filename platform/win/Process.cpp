@@ -44,18 +44,27 @@ void Pause(int pidfd) {
   ::nanosleep(&t, nullptr);
 }
 
-// Asks for the child's exit state until it has ended or asking fails.
-void WaitForChild(pid_t pid) {
+// Asks for the child's exit state until it has ended or asking fails; the
+// exit code as RunAndWait reports it.
+int WaitForChild(pid_t pid) {
   int pidfd = OpenPidFd(pid);
+  int code = -1;
   for (;;) {
     int status = 0;
     pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
+    if (r == pid) {
+      if (WIFEXITED(status))
+        code = WEXITSTATUS(status);
+      else if (WIFSIGNALED(status))
+        code = 128 + WTERMSIG(status);
+      break;
+    }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) break;
     Pause(pidfd);
   }
   if (pidfd >= 0) ::close(pidfd);
+  return code;
 }
 
 // posix_spawn with the child's descriptors limited to 0-2 (no inherited
@@ -136,6 +145,11 @@ bool RunAndWait(const char* program, const char* arguments) {
 }
 
 bool RunAndWait(const char* program, const std::vector<std::string>& arguments) {
+  return RunAndWait(program, arguments, nullptr);
+}
+
+bool RunAndWait(const char* program, const std::vector<std::string>& arguments, int* exitCode) {
+  if (exitCode) *exitCode = -1;
   std::string given = program ? program : "";
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
@@ -148,6 +162,7 @@ bool RunAndWait(const char* program, const std::vector<std::string>& arguments) 
     Error(FormatC(kUnableToLaunch, given.c_str()).c_str(), false);
     return false;
   }
-  WaitForChild(pid);
+  int code = WaitForChild(pid);
+  if (exitCode) *exitCode = code;
   return true;
 }

@@ -29,3 +29,8 @@ bool RunAndWait(const char* program, const char* arguments);
 
 // The same with the arguments already split (program path not included).
 bool RunAndWait(const char* program, const std::vector<std::string>& arguments);
+
+// The same, telling how the child ended: *exitCode gets its exit status, 128
+// plus the signal number when a signal ended it, or -1 when its state could
+// not be asked (and when it was not started).
+bool RunAndWait(const char* program, const std::vector<std::string>& arguments, int* exitCode);

@@ -252,17 +252,6 @@ TEST(TallowmereDoc, OtherPathsAreSavedInPlace) {
   }
 }
 
-TEST(TallowmereDoc, SavingIsRefusedWithoutTouchingTheFile) {
-  TempDir dir;
-  std::string path = dir.file("lib.tlb");
-  WriteText(path, "previous");
-  CTallowmereDoc doc;
-  PromptScript script;
-  script->Answer(PromptKind::Message, IDOK);
-  EXPECT_EQ(doc.OnSaveDocument(path.c_str()), FALSE);
-  EXPECT_EQ(ReadText(path), "previous");
-}
-
 TEST(TallowmereDoc, AddEffectTextureAddsEachFileNameOnce) {
   CDrawableBmpArray::TextureFactory previous = CDrawableBmpArray::SetTextureFactory(
       {[] { return new TestItem("texture"); }, [](CDrawableBmp& t) { static_cast<TestItem&>(t).typeWord = 0; }});

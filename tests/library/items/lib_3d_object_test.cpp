@@ -11,6 +11,7 @@
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibStructure.h"
+#include "library/writer/TextureConversion.h"
 #include "platform/assettools/ObjFile.h"
 #include "platform/coursecompiler/Patch.h"
 #include "platform/win/LowIo.h"
@@ -614,7 +615,10 @@ TEST_F(Lib3DObject, ThumbnailChunkWithPictureCarriesItsOffsetFromTheChunkStart) 
   thumb.Load(picture.c_str());
   thumb.SetThumbName("Oak");
   long end = 0;
+  // The writer turns conversion off for thumbnails: the file goes in as it is.
+  bool converting = SetConvertToDDS(false);
   std::vector<uint8_t> chunk = ChunkOf(thumb, m_dir, 3, &end);
+  SetConvertToDDS(converting);
   EXPECT_EQ(Hex(chunk), "00 00 00 20 41 0D 00 00 00 4F 61 6B 00 05 00 00 00 41 42 43 44 45");
   EXPECT_EQ(end, 3 + static_cast<long>(chunk.size()));
 }

@@ -107,6 +107,27 @@ TEST_F(RunAndWaitTest, ExitCodeIsNotExamined) {
   EXPECT_TRUE(NoZombieLeft());
 }
 
+TEST_F(RunAndWaitTest, ExitCodeIsReportedWhenAskedFor) {
+  std::string done = m_dir.file("done.txt");
+  struct Case {
+    const char* code;
+    int expected;
+  } const kCases[] = {{"0", 0}, {"7", 7}, {"255", 255}};
+  for (const Case& c : kCases) {
+    int exitCode = 12345;
+    EXPECT_TRUE(RunAndWait(Child("child_sleep_touch").c_str(), {"0", done, c.code}, &exitCode));
+    EXPECT_EQ(exitCode, c.expected) << c.code;
+  }
+  // Ended by a signal: 128 plus its number.
+  int exitCode = 0;
+  EXPECT_TRUE(RunAndWait("/bin/sh", {"-c", "kill -TERM $$"}, &exitCode));
+  EXPECT_EQ(exitCode, 128 + SIGTERM);
+  exitCode = 0;
+  EXPECT_FALSE(RunAndWait(m_dir.file("missing-program").c_str(), std::vector<std::string>{}, &exitCode));
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_TRUE(NoZombieLeft());
+}
+
 TEST_F(RunAndWaitTest, ProgramThatCannotStartIsLogged) {
   WriteText(m_dir.file("not-executable"), "data");
   WriteText(m_dir.file("garbage-executable"), std::string(64, '\x01'));

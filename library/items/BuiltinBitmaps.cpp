@@ -1,0 +1,157 @@
+#include "library/items/BuiltinBitmaps.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "library/FileSearch.h"
+#include "library/TallowmereDoc.h"
+#include "library/items/LibBmp.h"
+#include "platform/win/Path.h"
+
+const BuiltinBitmaps::Row BuiltinBitmaps::kRows[builtin::kCount] = {
+    {"InvalidBitmap.bmp", 260, true},
+    {"Lie Unplayable.tga", 177, true},
+    {"Lie Tee.tga", 176, true},
+    {"Lie Hole.tga", 175, true},
+    {"Lie Fairway.tga", 178, true},
+    {"Lie Asphalt.tga", 200, true},
+    {"Lie Cement.tga", 201, true},
+    {"Lie Coal.tga", 202, true},
+    {"Lie Dirt.tga", 203, true},
+    {"Lie Fringe.tga", 204, true},
+    {"Lie Gravel.tga", 205, true},
+    {"Lie Green.tga", 206, true},
+    {"Lie Tee Box.tga", 225, true},
+    {"Lie Rough (Light).tga", 214, true},
+    {"Lie Rough (Med).tga", 207, true},
+    {"Lie Rough (Deep).tga", 215, true},
+    {"Lie Sand (Light).tga", 218, true},
+    {"Lie Sand (Med).tga", 208, true},
+    {"Lie Sand (Deep).tga", 219, true},
+    {"Lie Sand (Burried).tga", 220, true},
+    {"Lie Water.tga", 210, true},
+    {"Lie Weedrough (Light).tga", 216, true},
+    {"Lie Weedrough (Med).tga", 209, true},
+    {"Lie Weedrough (Deep).tga", 217, true},
+    {"Lie WoodChip.tga", 211, true},
+    {"Sound Thumbnail.bmp", 230, true},
+    {"Water Mask.bmp", 232, true},
+    {"Grass Strip.bmp", 212, true},
+    {"Pan Thumb.bmp", 182, true},
+    {"Pole.bmp", 183, false},
+    {"Hole1.bmp", 184, false},
+    {"Hole2.bmp", 186, false},
+};
+
+namespace {
+
+constexpr const char* kDefaultBitmapFolder = "Bitmaps";
+
+struct State {
+  CString folder;                         // "" until the first Extract that finds one
+  bool written[builtin::kCount] = {};     // this process wrote the row's file and has not removed it
+  CLibBmp* cache[builtin::kCount] = {};   // owned
+  bool registered = false;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+int RowIndex(UINT id) {
+  for (int i = 0; i < builtin::kCount; ++i)
+    if (BuiltinBitmaps::kRows[i].resourceId == id) return i;
+  return -1;
+}
+
+// Items take these as their default files, so they must exist once named.
+bool IsDefaultFile(UINT id) {
+  return id == builtin::kInvalidBitmap || id == builtin::kLieFairway || id == builtin::kSoundThumbnail;
+}
+
+// The folder of lie-indicator bitmaps as the current document's file search
+// gives it, without a trailing separator.
+CString LieBitmapFolder() {
+  CTallowmereDoc* doc = GetDoc();
+  CString folder = doc && doc->m_pFileSearch ? doc->m_pFileSearch->GetPath(kFileLieIndicator, nullptr)
+                                             : GetDefaultOutputFolder(kDefaultBitmapFolder, nullptr);
+  while (folder.GetLength() > 1 && tpath::IsSeparator(folder[folder.GetLength() - 1]))
+    folder = folder.Left(folder.GetLength() - 1);
+  return folder;
+}
+
+CString RowPath(const CString& folder, int row) {
+  return CString(tpath::Join(folder.view(), BuiltinBitmaps::kRows[row].fileName));
+}
+
+void RunCleanup() { BuiltinBitmaps::Cleanup(); }
+
+}  // namespace
+
+CString BuiltinBitmaps::PathOf(UINT resourceId) {
+  int row = RowIndex(resourceId);
+  if (row < 0) return CString();
+  if (IsDefaultFile(resourceId)) Extract(resourceId, true);
+  const CString& folder = S().folder;
+  if (folder.IsEmpty()) return CString("/") + kRows[row].fileName;
+  return RowPath(folder, row);
+}
+
+void BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
+  int row = RowIndex(resourceId);
+  if (row < 0) return;
+  Init();
+  State& s = S();
+  // Never the file-system root: without a folder nothing is written.
+  if (s.folder.IsEmpty()) s.folder = LieBitmapFolder();
+  if (s.folder.IsEmpty()) return;
+  CString path = RowPath(s.folder, row);
+  bool exists = tpath::Exists(path.view());
+  if (bWrite) {
+    if (exists) return;
+    CLibBmp bitmap;
+    bitmap.LoadFromResource(resourceId);
+    if (WriteDib(bitmap.GetDib(), path, bitmap.GetRawResourceSize())) s.written[row] = true;
+    return;
+  }
+  if (exists && s.written[row] && tpath::Remove(path.view())) s.written[row] = false;
+}
+
+CLibBmp* BuiltinBitmaps::BitmapOf(UINT resourceId) {
+  int row = RowIndex(resourceId);
+  if (row < 0) return nullptr;
+  CLibBmp*& slot = S().cache[row];
+  if (!slot) {
+    slot = new CLibBmp;
+    slot->LoadFromResource(resourceId);
+  }
+  return slot;
+}
+
+void BuiltinBitmaps::Init() {
+  State& s = S();
+  if (s.registered) return;
+  s.registered = true;
+  std::atexit(RunCleanup);
+}
+
+void BuiltinBitmaps::Cleanup() {
+  State& s = S();
+  for (int row = 0; row < builtin::kCount; ++row) {
+    if (!s.folder.IsEmpty() && !kRows[row].keepAtExit && s.written[row]) {
+      CString path = RowPath(s.folder, row);
+      if (tpath::Exists(path.view()) && tpath::Remove(path.view())) s.written[row] = false;
+    }
+    delete s.cache[row];
+    s.cache[row] = nullptr;
+  }
+}
+
+CString BuiltinBitmaps::GetWorkingFolder() { return S().folder; }
+
+void BuiltinBitmaps::ResetWorkingFolder() {
+  State& s = S();
+  s.folder.Empty();
+  for (bool& w : s.written) w = false;
+}

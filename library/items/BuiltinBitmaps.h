@@ -1,0 +1,61 @@
+// The 32 bitmaps of the program's resources by resource id: where each lives
+// in the working folder, writing it there from the resources or removing it,
+// a cached bitmap item of each, and the clean-up when the process ends.
+#pragma once
+
+#include "platform/mfc/CString.h"
+#include "platform/win/Types.h"
+
+class CLibBmp;
+
+namespace builtin {
+constexpr UINT kInvalidBitmap = 260;  // "InvalidBitmap.bmp": the placeholder of a missing picture
+constexpr UINT kLieUnplayable = 177;
+constexpr UINT kLieTee = 176;
+constexpr UINT kLieHole = 175;
+constexpr UINT kLieFairway = 178;  // every new lie's indicator
+constexpr UINT kSoundThumbnail = 230;
+constexpr int kCount = 32;
+}  // namespace builtin
+
+class BuiltinBitmaps {
+public:
+  // One row of the table.
+  struct Row {
+    const char* fileName;
+    UINT resourceId;
+    bool keepAtExit;  // false: Cleanup removes the file it wrote
+  };
+  // The table in cache order; the first row with an id wins.
+  static const Row kRows[builtin::kCount];
+
+  // "<working folder>/<file name>" of the row, "" for an id not in the table.
+  // The placeholder (260), the lie picture "Lie Fairway.tga" (178) and the
+  // sound thumbnail (230) are items' default files: asking for their path
+  // writes them out first (Extract), so they exist wherever they are named.
+  static CString PathOf(UINT resourceId);
+  // With bWrite, writes the row's file into the working folder unless a file
+  // is there already (a copy the user edited is kept); without, removes the
+  // file, but only when this process wrote it. The first call fixes the
+  // working folder: the folder the current document's file search gives for
+  // lie-indicator bitmaps (kind 12). An id not in the table, or no folder to
+  // write to, does nothing.
+  static void Extract(UINT resourceId, bool bWrite);
+  // The cached bitmap of the row, loaded from the resources on first use
+  // (a TGA row gives a bitmap that is not drawable); null for an id not in
+  // the table. The cache owns it.
+  static CLibBmp* BitmapOf(UINT resourceId);
+
+  // Registers Cleanup to run when the process exits (once; Extract does it
+  // too, so a run that writes files always cleans up).
+  static void Init();
+  // Removes the files of the rows not kept at exit (29 to 31) that this
+  // process wrote and that are still there, and deletes the cached bitmaps.
+  static void Cleanup();
+
+  // The working folder ("" until the first Extract), without a trailing separator.
+  static CString GetWorkingFolder();
+  // Forgets the working folder and what was written, so the next Extract fixes
+  // the folder again (a new run inside one process: tests).
+  static void ResetWorkingFolder();
+};

@@ -1,0 +1,261 @@
+#include "library/items/LibBmp.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "library/FileSearch.h"
+#include "library/TallowmereDoc.h"
+#include "library/items/BuiltinBitmaps.h"
+#include "platform/assettools/Log.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/win/AtomicFile.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/LowIo.h"
+#include "platform/win/Number.h"
+#include "platform/win/Path.h"
+#include "resources/BuiltinResources.h"
+#include "shared/CompilerTypes.h"
+
+IMPLEMENT_SERIAL(CLibBmp, CObject, 1)
+
+namespace {
+
+// Documents before this version carry no listed flag in their bitmaps.
+constexpr int kListedFlagVersion = 2;
+
+// The version of the document being read; the current one without a document.
+int DocumentVersion() {
+  CTallowmereDoc* doc = GetDoc();
+  return doc ? doc->GetVersion() : kCurrentDocumentVersion;
+}
+
+bool EndsWithTga(const char* path) {
+  CString text(path);
+  return text.GetLength() >= 3 && text.Right(3).CompareNoCase("tga") == 0;
+}
+
+bool WriteAll(int handle, const void* data, unsigned size) {
+  return _write(handle, data, size) == static_cast<int>(size);
+}
+
+}  // namespace
+
+int32_t BitDepthFlag(int bitsPerPixel, bool fromResource) {
+  switch (bitsPerPixel) {
+    case 4: return fromResource ? 1 : 0;
+    case 8: return 2;
+    case 15: return 4;
+    case 16: return 8;
+    case 24: return 16;
+    case 32: return 32;
+    default: return 0;
+  }
+}
+
+int LoadDibFromResource(CDib& image, UINT resourceId, int32_t* rawResourceSize) {
+  if (rawResourceSize) *rawResourceSize = 0;
+  // The resources are the program's own constant bytes; the image never
+  // writes through or frees memory it took from a resource.
+  if (ResourceView bitmap = FindBitmapResource(resourceId)) {
+    DWORD bitsAt = DibBitsOffset(bitmap.data, bitmap.size);
+    if (bitsAt != 0) {
+      BYTE* base = const_cast<BYTE*>(bitmap.data);
+      image.AttachResource(reinterpret_cast<BITMAPINFO*>(base), base + bitsAt);
+      return 1;
+    }
+  }
+  if (ResourceView tga = FindTgaResource(resourceId)) {
+    image.AttachResource(nullptr, const_cast<BYTE*>(tga.data));
+    if (rawResourceSize) *rawResourceSize = static_cast<int32_t>(tga.size);
+    return 0;
+  }
+  image.Free();
+  return 0;
+}
+
+bool WriteDib(const CDib& image, const char* path, int32_t rawResourceSize) {
+  if (!path || !*path) return false;
+  if (rawResourceSize > 0) {
+    if (!image.Bits()) return false;
+    return WriteFileAtomically(path, image.Bits(), static_cast<size_t>(rawResourceSize));
+  }
+  return image.Write(path) != FALSE;
+}
+
+void FreeDibMemory(CDib& image) { image.Free(); }
+
+bool LoadDibByExtension(CDib& image, const char* path) {
+  if (!path || !*path) return false;
+  return (EndsWithTga(path) ? image.LoadTarga(path) : image.Load(path)) != FALSE;
+}
+
+void MakeThumbnailBitmap(CLibBmp& bitmap, const char* imagePath) {
+  if (!imagePath || !*imagePath || !tpath::Exists(imagePath)) return;
+  CString thumbnail = CString(imagePath) + ".bmp";
+  if (!tpath::Exists(thumbnail.view())) {
+    CDib image, small;
+    if (!LoadDibByExtension(image, imagePath)) return;
+    if (!StretchDibToSize(image, small, kThumbnailSize, kThumbnailSize)) return;
+    // Without the file the item would send the file search looking for it.
+    if (!WriteDib(small, thumbnail)) return;
+  }
+  bitmap.Load(thumbnail);
+  bitmap.LoadImage();
+}
+
+void SetFileSearchMode(int fileKind) {
+  CTallowmereDoc* doc = GetDoc();
+  if (doc && doc->m_pFileSearch) doc->m_pFileSearch->SetKind(fileKind);
+}
+
+void SetWorkingFolder(const char* path, bool bChange) {
+  if (!bChange || !path) return;
+  std::string drive, dir;
+  tpath::SplitPath(path, &drive, &dir, nullptr, nullptr);
+  if (drive.empty() && dir.empty()) return;
+  // As _chdir: a folder that cannot be entered leaves the current one.
+  if (::chdir(tpath::Resolve(drive + dir).c_str()) != 0) return;
+}
+
+CLibBmp::CLibBmp() = default;
+
+CLibBmp::CLibBmp(UINT resourceId) { LoadFromResource(resourceId); }
+
+CLibBmp::~CLibBmp() { FreeDibMemory(m_Dib); }
+
+void CLibBmp::Serialize(CArchive& ar) {
+  CDrawableBmp::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar << static_cast<int>(m_nBitDepth) << static_cast<int>(m_bListed);
+    return;
+  }
+  int depth = 0;
+  ar >> depth;
+  m_nBitDepth = depth;
+  if (DocumentVersion() >= kListedFlagVersion) {
+    int listed = 1;
+    ar >> listed;
+    m_bListed = static_cast<uint8_t>(listed);
+  }
+  CString path = m_strPath;
+  SetFileName(path);
+}
+
+bool CLibBmp::Load(const char* path) {
+  SetFileName(path);
+  return true;
+}
+
+bool CLibBmp::LoadFromResource(UINT resourceId) {
+  int32_t raw = 0;
+  m_bLoaded = LoadDibFromResource(m_Dib, resourceId, &raw) != 0 ? 1 : 0;
+  m_nRawResourceSize = raw;
+  if (m_bLoaded) m_nBitDepth = BitDepthFlag(m_Dib.Bpp(), true);
+  return m_bLoaded != 0;
+}
+
+bool CLibBmp::LoadImage() {
+  if (m_strPath.IsEmpty() || !tpath::Exists(m_strPath.view())) return IsLoaded();
+  m_strPath.MakeLower();
+  m_nRawResourceSize = 0;
+  m_bLoaded = LoadDibByExtension(m_Dib, m_strPath) ? 1 : 0;
+  if (m_bLoaded) m_nBitDepth = BitDepthFlag(m_Dib.Bpp(), false);
+  return m_bLoaded != 0;
+}
+
+void CLibBmp::DrawAt(CDC* pDC, POINT point) {
+  if (!pDC || !m_Dib.Info()) return;
+  const int w = m_Dib.Width(), h = m_Dib.Height();
+  pDC->SetStretchBltMode(HALFTONE);
+  pDC->StretchDib(RECT{point.x, point.y, point.x + w, point.y + h}, m_Dib, RECT{0, 0, w, h});
+}
+
+void CLibBmp::DrawInRect(CDC* pDC, const RECT& rect) {
+  if (!pDC || !IsLoaded()) return;
+  pDC->SetStretchBltMode(HALFTONE);
+  pDC->StretchDib(rect, m_Dib, RECT{0, 0, m_Dib.Width(), m_Dib.Height()});
+}
+
+void CLibBmp::DrawPart(CDC* pDC, const RECT& dest, const RECT& source) {
+  if (!pDC || !IsLoaded()) return;
+  // StretchDIBits counts the source rows of a bottom-up image from the
+  // bottom, so its callers turn a top-down rectangle upside down; the device
+  // context here takes rows counted from the top of the picture for every
+  // row order and does that turn itself.
+  pDC->SetStretchBltMode(HALFTONE);
+  pDC->StretchDib(dest, m_Dib, source);
+}
+
+RECT CLibBmp::FitRect(const RECT& rect) const {
+  const int16_t width = static_cast<int16_t>(rect.right - rect.left);
+  const int16_t height = static_cast<int16_t>(rect.bottom - rect.top);
+  const LONG cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+  const int iw = m_Dib.Width(), ih = m_Dib.Height();
+  if (iw <= 0 || ih <= 0) return RECT{cx, cy, cx, cy};
+  // iw / ih >= width / height, without dividing by a zero height.
+  const bool wider = int64_t(iw) * height >= int64_t(width) * ih;
+  const float scale = wider ? static_cast<float>(width) / static_cast<float>(iw)
+                            : static_cast<float>(height) / static_cast<float>(ih);
+  const LONG fw = static_cast<LONG>(static_cast<float>(iw) * scale);
+  const LONG fh = static_cast<LONG>(static_cast<float>(ih) * scale);
+  return RECT{cx - fw / 2, cy - fh / 2, cx + fw / 2, cy + fh / 2};
+}
+
+void CLibBmp::DrawCentred(CDC* pDC, const RECT& rect) {
+  if (!IsLoaded()) {
+    CLibBmp* placeholder = BuiltinBitmaps::BitmapOf(builtin::kInvalidBitmap);
+    if (placeholder && placeholder != this && placeholder->IsLoaded()) placeholder->DrawCentred(pDC, rect);
+    return;
+  }
+  CLibBmp::DrawInRect(pDC, FitRect(rect));
+}
+
+void CLibBmp::WriteData(TFile& dataFile) { WriteFileWithLength(dataFile, GetOutputFile(0)); }
+
+uint32_t CopyFileBytes(int from, int to, uint32_t length) {
+  char buffer[CLibBmp::kCopyChunk];
+  uint32_t copied = 0;
+  while (copied < length) {
+    unsigned want = length - copied < CLibBmp::kCopyChunk ? length - copied : CLibBmp::kCopyChunk;
+    int got = _read(from, buffer, want);
+    if (got <= 0) break;
+    int put = _write(to, buffer, static_cast<unsigned>(got));
+    if (put > 0) copied += static_cast<uint32_t>(put);
+    if (put != got) break;
+  }
+  return copied;
+}
+
+void CLibBmp::WriteFileWithLength(TFile& dataFile, const CString& path) {
+  const int out = dataFile.m_hFile;
+  const long start = _tell(out);
+  uint32_t length = 0;
+  int in = path.IsEmpty() ? -1 : _open(path, _O_RDONLY | _O_BINARY);
+  long size = in < 0 ? -1 : _filelength(in);
+  if (in < 0 || size < 0 || static_cast<unsigned long>(size) > std::numeric_limits<uint32_t>::max()) {
+    if (in >= 0) _close(in);
+    if (!path.IsEmpty())
+      Error(FormatC("Unable to read %s.  The library holds no image for it.", path.c_str()).c_str());
+    WriteAll(out, &length, sizeof length);
+    return;
+  }
+  length = static_cast<uint32_t>(size);
+  if (!WriteAll(out, &length, sizeof length)) {
+    _close(in);
+    return;
+  }
+  uint32_t copied = CopyFileBytes(in, out, length);
+  _close(in);
+  if (copied == length) return;
+  // The file ended early or could not be read or written to the end: the
+  // length word must state the bytes that really follow it.
+  Error(FormatC("Only %u of the %u bytes of %s could be copied into the library.", copied, length, path.c_str())
+            .c_str());
+  if (start >= 0 && _lseek(out, start, SEEK_SET) == start) {
+    WriteAll(out, &copied, sizeof copied);
+    _lseek(out, start + static_cast<long>(sizeof copied) + static_cast<long>(copied), SEEK_SET);
+  }
+}

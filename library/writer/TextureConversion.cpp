@@ -1,0 +1,155 @@
+#include "library/writer/TextureConversion.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "library/TallowmereDoc.h"
+#include "library/items/LibBmp.h"
+#include "library/items/TextureFlags.h"
+#include "platform/assettools/Log.h"
+#include "platform/mfc/CException.h"
+#include "platform/ui/Prompt.h"
+#include "platform/win/AtomicFile.h"
+#include "platform/win/Number.h"
+#include "platform/win/Path.h"
+#include "platform/win/Process.h"
+#include "platform/win/Time.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+bool g_convertToDds = true;
+bool g_grassEffect = false;
+
+bool g_toolToLocate = true;
+bool g_toolFolderGiven = false;
+std::string g_toolFolder;
+std::string g_toolPath;
+
+constexpr const char* kMipOption = "-m";
+// A record is a format word and a path; anything longer is no record of ours.
+constexpr long kMaxRecordBytes = 64 * 1024;
+
+// The source is newer than the ".dds": both have a time and the source's is later.
+bool SourceIsNewer(const CString& source, const CString& dds) {
+  FILETIME sourceTime{}, ddsTime{};
+  return GetFileTime(source, sourceTime) && GetFileTime(dds, ddsTime) && CompareFileTime(&sourceTime, &ddsTime) == 1;
+}
+
+// The record of a conversion: the format, then the source as the file system
+// names it, so two spellings of one file agree and two folders never do.
+std::string RecordText(const CString& source, const char* format) {
+  return FormatC("%s\n%s\n", format, tpath::Resolve(source.view()).c_str());
+}
+
+std::string RecordPath(const CString& dds) { return dds.str() + kDdsRecordExtension; }
+
+bool ReadSmallFile(const std::string& path, std::string& text) {
+  long long size = tpath::FileSize(path);
+  if (size < 0 || size > kMaxRecordBytes) return false;
+  FILE* f = tpath::Open(path, "rb");
+  if (!f) return false;
+  text.assign(static_cast<size_t>(size), '\0');
+  size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return got == text.size();
+}
+
+bool HasDdsExtension(const CString& fileName) {
+  std::string ext;
+  tpath::SplitPath(fileName.view(), nullptr, nullptr, nullptr, &ext);
+  return CString(ext).CompareNoCase(".dds") == 0;
+}
+
+// The tool's path, located at the first conversion of a run. A missing tool
+// is told and abandons the command; it is looked for again next time.
+const std::string& LocateTool() {
+  if (g_toolToLocate) {
+    std::string folder = g_toolFolderGiven ? g_toolFolder : tpath::ProgramFolder();
+    g_toolPath = tpath::Join(folder, kTextureToolName);
+    if (!tpath::Exists(g_toolPath) || tpath::IsDirectory(g_toolPath)) {
+      AppMessageBox(kTextureToolMissing, ids::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+      AfxThrowUserException();
+    }
+    g_toolToLocate = false;
+  }
+  return g_toolPath;
+}
+
+}  // namespace
+
+bool SetConvertToDDS(bool convert) {
+  bool previous = g_convertToDds;
+  g_convertToDds = convert;
+  return previous;
+}
+
+bool GetConvertToDDS() { return g_convertToDds; }
+
+bool SetGrassEffectSwitch(bool on) {
+  bool previous = g_grassEffect;
+  g_grassEffect = on;
+  return previous;
+}
+
+bool GetGrassEffectSwitch() { return g_grassEffect; }
+
+void SetTextureToolFolder(const char* folder) {
+  g_toolFolderGiven = folder != nullptr;
+  g_toolFolder = folder ? folder : "";
+  g_toolPath.clear();
+  g_toolToLocate = true;
+}
+
+CString DdsPathFor(const CString& datFolder, const CString& fileName) {
+  return CString(FormatC("%s%s.dds", datFolder.c_str(), fileName.c_str()));
+}
+
+bool IsDdsUpToDate(const CString& source, const CString& dds, const char* format) {
+  if (!tpath::Exists(dds.view()) || SourceIsNewer(source, dds)) return false;
+  std::string record;
+  return ReadSmallFile(RecordPath(dds), record) && record == RecordText(source, format);
+}
+
+bool ConvertToDds(const CString& source, const CString& dds, const char* format) {
+  const std::string& tool = LocateTool();
+  FILETIME before{};
+  bool existed = GetFileTime(dds, before);
+
+  // Each path is one argument of its own, so no character of a path can
+  // change what the tool is asked to do.
+  std::vector<std::string> arguments = {source.str(), format, kMipOption, dds.str()};
+  int exitCode = -1;
+  if (!RunAndWait(tool.c_str(), arguments, &exitCode)) return false;  // logged by RunAndWait
+
+  FILETIME after{};
+  bool made = GetFileTime(dds, after) && (!existed || CompareFileTime(&before, &after) != 0);
+  if (exitCode != 0 || !made) {
+    Error(FormatC("%s could not convert %s into %s (exit code %d).  The library holds no image for it.", tool.c_str(),
+                  source.c_str(), dds.c_str(), exitCode)
+              .c_str());
+    return false;
+  }
+  std::string record = RecordText(source, format);
+  if (!WriteFileAtomically(RecordPath(dds), record.data(), record.size()))
+    Error(FormatC("Unable to write %s; %s will be converted again next time.", RecordPath(dds).c_str(), dds.c_str())
+              .c_str());
+  return true;
+}
+
+CString CLibBmp::GetOutputFile(uint32_t renderFlags) {
+  const CString source = GetPath();
+  if (source.IsEmpty()) return CString();
+  const CString fileName = GetFileName();
+  if (!GetConvertToDDS() || HasDdsExtension(fileName)) return source;
+
+  CTallowmereDoc* doc = GetDoc();
+  const CString dds = DdsPathFor(doc ? doc->GetDatFolder() : CString(), fileName);
+  const bool dxt3 = (renderFlags & TextureRenderFlags::kAlpha) != 0 || GetGrassEffectSwitch();
+  const char* format = dxt3 ? kDxt3 : kDxt1;
+  if (IsDdsUpToDate(source, dds, format)) return dds;
+  // A failed conversion is not embedded: neither the source nor a stale ".dds".
+  if (!ConvertToDds(source, dds, format)) return CString();
+  return dds;
+}

@@ -1,0 +1,201 @@
+#include "library/items/LieIndicator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/items/BallPresets.h"
+#include "library/items/RememberedSchema.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFile.h"
+#include "platform/win/LowIo.h"
+#include "shared/CompilerTypes.h"
+#include "tests/library/items/ItemTestSupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<uint8_t> StoredLie(CLieIndicator& lie) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  lie.SerializeLie(ar);
+  ar.Close();
+  return file.Bytes();
+}
+
+// Loads as the lies of a texture of that schema are loaded.
+void LoadLie(CLieIndicator& lie, const std::vector<uint8_t>& bytes, int textureSchema) {
+  RememberedSchema::ForgetAll();
+  CMemFile file(bytes);
+  CArchive ar(&file, CArchive::load);
+  ar.SetObjectSchema(static_cast<UINT>(textureSchema));
+  lie.SerializeLie(ar);
+  EXPECT_EQ(ar.GetBytesRemaining(), 0u);
+}
+
+LieCoefsC SomeCoefs() { return LieCoefsC(0.5f, 0.25f, 0.125f, 1, 2, 2, 3, 4, 5, 6); }
+
+class LieIndicatorTest : public ItemWorld {};
+
+}  // namespace
+
+TEST(LieIndicator, StartsWithoutSoundTextOrBitmapAndTheFairwayPreset) {
+  CLieIndicator lie;
+  EXPECT_EQ(lie.GetSoundRef().GetId(), -1);
+  EXPECT_EQ(lie.GetSoundRef().GetName(), "");
+  EXPECT_EQ(lie.GetSoundRef().GetPath(), "");
+  EXPECT_EQ(lie.m_strLieText, "");
+  LieCoefsC fairway;
+  GetBallPreset(fairway, 0);
+  EXPECT_TRUE(lie.m_Coefs == fairway);
+  EXPECT_FALSE(lie.IsLoaded());
+  EXPECT_STREQ(lie.GetRuntimeClass()->m_lpszClassName, "CLibBmp");
+}
+
+TEST(LieIndicator, SetSoundRefCopiesOrResets) {
+  CLieIndicator lie;
+  SoundRefC sound(CString("C:\\Sounds\\Splash.WAV"), false);
+  sound.SetName("Splash it");
+  lie.SetSoundRef(&sound);
+  EXPECT_EQ(lie.GetSoundRef().GetPath(), "c:\\sounds\\splash.wav");
+  EXPECT_EQ(lie.GetSoundRef().GetName(), "Splash it");
+  lie.SetSoundRef(nullptr);
+  EXPECT_EQ(lie.GetSoundRef().GetId(), -1);
+  EXPECT_EQ(lie.GetSoundRef().GetName(), "");
+  EXPECT_EQ(lie.GetSoundRef().GetPath(), "");
+}
+
+TEST_F(LieIndicatorTest, IndicatorsUpTo64By64AreTakenLargerOnesRefused) {
+  std::string kept = File("kept.tga");
+  WriteTga(kept, 16, 16);
+  struct Case {
+    int width, height;
+    bool taken;
+  } const kCases[] = {{64, 64, true}, {65, 64, false}, {64, 65, false}, {1, 64, true}};
+  for (const Case& c : kCases) {
+    CLieIndicator lie;
+    ASSERT_TRUE(lie.Load(kept.c_str()));
+    std::string path = File("ind" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".tga");
+    WriteTga(path, c.width, c.height);
+    std::string message = "Lie indicators can't be larger than 64x64.  The bitmap " + path + " is " +
+                          std::to_string(c.width) + "x" + std::to_string(c.height);
+    if (!c.taken) m_prompts->Answer(PromptKind::Message, IDOK, message, "Error");
+    EXPECT_EQ(lie.LoadIndicatorBitmap(path.c_str()), c.taken) << c.width << "x" << c.height;
+    EXPECT_TRUE(lie.IsLoaded());
+    EXPECT_EQ(lie.GetDib().Width(), c.taken ? c.width : 16);
+    EXPECT_EQ(lie.GetFileName(), c.taken ? tpath::NameOf(path) : "kept.tga");
+    if (!c.taken) {
+      ASSERT_FALSE(m_prompts->History().empty());
+      EXPECT_EQ(m_prompts->History().back().message.text, message);
+    }
+  }
+}
+
+TEST_F(LieIndicatorTest, AnIndicatorThatCannotBeReadChangesNothing) {
+  std::string kept = File("kept.bmp");
+  WriteBmp(kept, 8, 8);
+  std::string junk = File("junk.tga");
+  WriteText(junk, "no picture");
+  CLieIndicator lie;
+  lie.Load(kept.c_str());
+  EXPECT_FALSE(lie.LoadIndicatorBitmap(junk.c_str()));
+  EXPECT_EQ(lie.GetFileName(), "kept.bmp");
+  EXPECT_TRUE(lie.IsLoaded());
+}
+
+TEST_F(LieIndicatorTest, StoresTheBitmapPartSoundTextAndCoefficients) {
+  std::string picture = File("ind.tga");
+  WriteTga(picture, 32, 32);
+  CLieIndicator lie;
+  lie.Load(picture.c_str());
+  lie.m_strLieText = "Deep";
+  lie.m_Coefs = SomeCoefs();
+  SoundRefC sound(905, 61250);
+  lie.SetSoundRef(&sound);
+  std::vector<uint8_t> bytes = StoredLie(lie);
+
+  // The tail: sound path, name, id, text, then the raw coefficients.
+  CString name = sound.GetName();
+  std::vector<uint8_t> tail = {0, static_cast<uint8_t>(name.GetLength())};
+  tail.insert(tail.end(), name.c_str(), name.c_str() + name.GetLength());
+  for (int b : {0x89, 0x03, 0, 0, 4, int('D'), int('e'), int('e'), int('p')}) tail.push_back(static_cast<uint8_t>(b));
+  LieCoefsC coefs = SomeCoefs();
+  const uint8_t* raw = reinterpret_cast<const uint8_t*>(&coefs);
+  tail.insert(tail.end(), raw, raw + 40);
+  ASSERT_GE(bytes.size(), tail.size());
+  EXPECT_EQ(Hex(std::vector<uint8_t>(bytes.end() - static_cast<long>(tail.size()), bytes.end())), Hex(tail));
+
+  for (int schema : {2, 3, 4, 5}) {
+    CLieIndicator back;
+    LoadLie(back, bytes, schema);
+    EXPECT_EQ(back.GetSoundRef().GetId(), 905) << schema;
+    EXPECT_EQ(back.GetSoundRef().GetName(), name);
+    EXPECT_EQ(back.m_strLieText, "Deep");
+    EXPECT_TRUE(back.m_Coefs == SomeCoefs());
+    EXPECT_TRUE(back.IsLoaded());  // the picture is loaded as well
+    EXPECT_EQ(back.GetDib().Width(), 32);
+  }
+}
+
+TEST_F(LieIndicatorTest, ASchemaOneLieSkipsFourBytesWhereTheSoundWouldBe) {
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    ar << CString("") << CString("") << CString("") << 0 << 1;  // bitmap part without a file
+    ar << 0x7777;                                                // where later schemas keep the sound
+    ar << CString("Fairway");
+    LieCoefsC coefs = SomeCoefs();
+    ar.Write(&coefs, sizeof coefs);
+  }
+  for (int schema : {1, 6, -1}) {
+    CLieIndicator lie;
+    LoadLie(lie, file.Bytes(), schema);
+    EXPECT_EQ(lie.GetSoundRef().GetId(), -1) << schema;
+    EXPECT_EQ(lie.m_strLieText, "Fairway");
+    EXPECT_TRUE(lie.m_Coefs == SomeCoefs());
+  }
+}
+
+TEST_F(LieIndicatorTest, ALieBitmapIsLookedForAsALieIndicatorAndTheKindPutBack) {
+  // The stored path is gone, but the lie-indicator folder has the file.
+  std::string elsewhere = File("old");
+  tpath::MakeDir(elsewhere);
+  std::string moved = elsewhere + "/mark.tga";
+  WriteTga(moved, 8, 8);
+  CLieIndicator lie;
+  lie.Load(moved.c_str());
+  std::vector<uint8_t> bytes = StoredLie(lie);
+  ASSERT_TRUE(tpath::Rename(moved, m_bitmaps + "/mark.tga"));
+  m_doc.WritePath("indicator Texture", (m_bitmaps + "/").c_str());  // the folder of kind 12's bitmaps
+
+  m_doc.m_pFileSearch->SetKind(8);
+  CLieIndicator back;
+  LoadLie(back, bytes, 5);
+  EXPECT_EQ(m_doc.m_pFileSearch->GetKind(), 8);
+  EXPECT_TRUE(back.IsLoaded());
+  EXPECT_EQ(tpath::Resolve(back.GetPath().view()), tpath::Resolve(m_bitmaps + "/mark.tga"));
+}
+
+TEST_F(LieIndicatorTest, PayloadIsTheIndicatorFileWithItsLength) {
+  SetConvertToDDS(false);
+  std::string picture = File("ind.tga");
+  WriteTga(picture, 4, 4);
+  CLieIndicator lie;
+  lie.Load(picture.c_str());
+  TFile index, data;
+  ASSERT_TRUE(index.Open(File("i").c_str(), _O_RDWR | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
+  ASSERT_TRUE(data.Open(File("d").c_str(), _O_RDWR | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
+  std::vector<uint8_t> file = ReadBytes(picture);
+  EXPECT_EQ(lie.WriteEntry(index, data, 0), static_cast<int32_t>(file.size() + 4));
+  _close(data.m_hFile);
+  data.m_hFile = -1;
+  std::vector<uint8_t> payload = ReadBytes(File("d"));
+  uint32_t length = 0;
+  ASSERT_EQ(payload.size(), file.size() + 4);
+  std::memcpy(&length, payload.data(), 4);
+  EXPECT_EQ(length, file.size());
+  EXPECT_EQ(std::vector<uint8_t>(payload.begin() + 4, payload.end()), file);
+}
