@@ -14,9 +14,12 @@
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
+#include "platform/win/Path.h"
 #include "shared/CompilerTypes.h"
 #include "shared/PolyObject.h"
 #include "tests/library/TestItem.h"
+#include "tests/library/items/ItemTestSupport.h"
+#include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
@@ -88,22 +91,25 @@ private:
 };
 
 // A document for the objects of one test, with FakeTexture as its texture
-// class and the missing-file question off.
+// class: the scratch folder stands in for the registry and the data folder,
+// the built-in pictures go to "<dir>/Bitmaps", the missing-file question is
+// off, no prompt is expected, and the items' switches are put back after.
 class ObjectTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_askedBefore = IsMissingFileQuestionOn();
     SetMissingFileQuestion(false);
     m_previousFactory = CDrawableBmpArray::SetTextureFactory(
         {[] { return static_cast<CDrawableBmp*>(new FakeTexture); }, [](CDrawableBmp&) {}});
     m_doc = new CTallowmereDoc;
+    m_bitmaps = m_dir.file("Bitmaps");
+    tpath::MakeDir(m_bitmaps);
+    m_doc->WritePath("indicator", (m_bitmaps + "/").c_str());
     m_log = new LogCapture;
   }
   void TearDown() override {
     delete m_log;
     delete m_doc;
     CDrawableBmpArray::SetTextureFactory(m_previousFactory);
-    SetMissingFileQuestion(m_askedBefore);
   }
 
   // Writes an OBJ file into the scratch folder; its path.
@@ -124,11 +130,15 @@ protected:
   }
 
   TempDir m_dir;
+  ScopedEnv m_registry{"TALLOWMERE_REGISTRY", m_dir.file("registry").c_str()};
+  ScopedEnv m_data{"XDG_DATA_HOME", m_dir.file("data").c_str()};
+  ItemSwitchesScope m_switches;
+  PromptScript m_prompts;
+  std::string m_bitmaps;
   CTallowmereDoc* m_doc = nullptr;
   LogCapture* m_log = nullptr;
 
 private:
-  bool m_askedBefore = true;
   CDrawableBmpArray::TextureFactory m_previousFactory;
 };
 

@@ -635,3 +635,67 @@ TEST_F(Lib3DObject, ChangingTheScaleDropsTheBuiltObject) {
   ASSERT_NE(object.GetPolyObject(), nullptr);
   EXPECT_EQ(object.GetPolyObject()->m_maxX, 10.48f);
 }
+
+TEST_F(Lib3DObject, LoadTakesTheThumbnailBesideTheSourceOrThePlaceholder) {
+  std::string with = WriteObj("hut.obj", kTwoTextureSquare);
+  WriteTga(with + ".tga", 4, 4);
+  std::string without = WriteObj("shed.obj", kTwoTextureSquare);
+  CLibBmp placeholder;
+  placeholder.Load(BuiltinBitmaps::PathOf(260));
+  ASSERT_TRUE(tpath::Exists(placeholder.GetPath().view()));
+
+  CLibStructure beside;
+  EXPECT_TRUE(beside.Load(with.c_str()));
+  ASSERT_NE(beside.GetThumbnail(), nullptr);
+  EXPECT_EQ(beside.GetThumbnail()->GetPath(), beside.GetPath() + ".tga");
+  EXPECT_EQ(beside.GetThumbnail()->GetFileName(), "hut.obj.tga");
+
+  CLibStructure none;
+  EXPECT_TRUE(none.Load(without.c_str()));
+  ASSERT_NE(none.GetThumbnail(), nullptr);
+  EXPECT_EQ(none.GetThumbnail()->GetPath(), placeholder.GetPath());
+
+  for (CLibStructure* object : {&beside, &none}) {
+    // Names only: no pixels until a thumbnail picture is made.
+    EXPECT_FALSE(object->GetThumbnail()->IsLoaded());
+    EXPECT_EQ(object->GetThumbnail()->GetRuntimeClass(), RUNTIME_CLASS(CLibBmp));
+  }
+}
+
+TEST_F(Lib3DObject, SetThumbFileMakesTheThumbnailPictureAndDrawCentredDrawsIt) {
+  CLibStructure object;
+  RecordingDC nothing;
+  object.DrawCentred(&nothing, RECT{0, 0, 100, 100});
+  EXPECT_TRUE(nothing.calls.empty());  // no thumbnail yet
+
+  object.Load(WriteObj("hut.obj", kTwoTextureSquare).c_str());
+  std::string picture = m_dir.file("hut-picture.tga");
+  WriteTga(picture, 40, 20, 24);
+  object.SetThumbFile(picture.c_str());
+  CLib3DObjectThumb* thumb = object.GetThumbnail();
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_TRUE(thumb->IsLoaded());
+  EXPECT_EQ(thumb->GetFileName(), "hut-picture.tga.bmp");
+  EXPECT_EQ(thumb->GetDib().Width(), 134);
+  EXPECT_EQ(thumb->GetDib().Height(), 134);
+
+  RecordingDC viaObject, viaThumb;
+  object.DrawCentred(&viaObject, RECT{0, 0, 200, 100});
+  thumb->DrawCentred(&viaThumb, RECT{0, 0, 200, 100});
+  ASSERT_EQ(viaObject.calls.size(), 1u);
+  ASSERT_EQ(viaThumb.calls.size(), 1u);
+  EXPECT_TRUE(SameRect(viaObject.calls[0].dest, viaThumb.calls[0].dest));
+  EXPECT_TRUE(SameRect(viaObject.calls[0].dest, RECT{50, 0, 150, 100}));
+
+  // Objects draw nothing at a point or in a rectangle.
+  RecordingDC other;
+  object.DrawAt(&other, POINT{0, 0});
+  object.DrawInRect(&other, RECT{0, 0, 10, 10});
+  EXPECT_TRUE(other.calls.empty());
+
+  // A picture that does not exist frees the pixels and keeps the names.
+  object.SetThumbFile(m_dir.file("none.tga").c_str());
+  EXPECT_FALSE(thumb->IsLoaded());
+  EXPECT_EQ(object.GetThumbnail(), thumb);
+  EXPECT_EQ(thumb->GetFileName(), "hut-picture.tga.bmp");
+}
