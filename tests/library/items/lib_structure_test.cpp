@@ -251,3 +251,39 @@ TEST_F(LibStructure, ListOfStructuresAndSkyDomesLoadsByClassNameInAProgramThatOn
   ASSERT_TRUE(RunAndWait((BinDir() + "/child_read_object_items").c_str(), std::vector<std::string>{archive, out}));
   EXPECT_EQ(ReadText(out), "CLibStructure hut.obj\nCLibSkyDome pan.obj\n");
 }
+
+TEST_F(LibStructure, DocumentWithStructuresAndSkyDomesReadsBackAsItWasWritten) {
+  auto* structure = new CLibStructure;
+  structure->Load(WriteObj("hut.obj", kTwoTextureSquare).c_str());
+  structure->SetTextureMapping(0, "stone.tga");
+  auto* dome = new CLibSkyDome;
+  dome->Load(WriteObj("pan.obj", kTwoTextureSquare).c_str());
+  m_doc->m_Structures.Add(structure);
+  m_doc->m_SkyDomes.Add(dome);
+  // The test's stand-in textures have no document form.
+  m_doc->m_Textures.DeleteAllItems();
+
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    m_doc->Serialize(ar);
+    ar.Close();
+  }
+  CTallowmereDoc reopened;
+  CMemFile in(file.Bytes());
+  CArchive ar(&in, CArchive::load);
+  reopened.Serialize(ar);
+
+  ASSERT_EQ(reopened.m_Structures.GetSize(), 1);
+  ASSERT_EQ(reopened.m_SkyDomes.GetSize(), 1);
+  auto* s = dynamic_cast<CLibStructure*>(reopened.m_Structures[0]);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetPath(), structure->GetPath());
+  EXPECT_EQ(Pairs(s->GetTextureMap()), (PairList{{"a.tga", "stone.tga"}, {"b.tga", "b.tga"}}));
+  EXPECT_EQ(s->GetTextureList(), &reopened.m_Textures);
+  auto* d = dynamic_cast<CLibSkyDome*>(reopened.m_SkyDomes[0]);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetFileName(), "pan.obj");
+  EXPECT_TRUE(d->SplitsAtSeams());
+  EXPECT_EQ(d->GetTextureList(), &reopened.m_Textures);
+}
