@@ -310,11 +310,9 @@ CString CLib3DObject::GetThumbName() {
   return name;
 }
 
-void CLib3DObject::RememberPolyObjectTextures() {
+void CLib3DObject::RememberTextureIndices(const std::vector<int>& indices) {
   m_usedTextures.clear();
-  if (!m_pPolyObject) return;
-  for (int g = 0; g < m_pPolyObject->m_numGroups; ++g) {
-    const int index = m_pPolyObject->Group(g)->m_texture;
+  for (int index : indices) {
     bool known = false;
     for (const UsedTexture& used : m_usedTextures) known = known || used.index == index;
     if (known) continue;
@@ -329,17 +327,25 @@ void CLib3DObject::RememberPolyObjectTextures() {
   }
 }
 
-void CLib3DObject::DropStalePolyObject() {
-  if (!m_pPolyObject) return;
+void CLib3DObject::RememberPolyObjectTextures() {
+  std::vector<int> indices;
+  if (m_pPolyObject)
+    for (int g = 0; g < m_pPolyObject->m_numGroups; ++g) indices.push_back(m_pPolyObject->Group(g)->m_texture);
+  RememberTextureIndices(indices);
+}
+
+bool CLib3DObject::TextureIndicesStale() const {
   for (const UsedTexture& used : m_usedTextures) {
     CDrawableBmp* now = nullptr;
     if (m_pTextures && used.index >= 0 && used.index < m_pTextures->GetSize()) now = m_pTextures->GetAt(used.index);
     // The same item still at its index is alive (the list holds it), so its name can be asked.
-    if (now != used.item || (now && now->GetFileName() != used.name)) {
-      DropPolyObject();
-      return;
-    }
+    if (now != used.item || (now && now->GetFileName() != used.name)) return true;
   }
+  return false;
+}
+
+void CLib3DObject::DropStalePolyObject() {
+  if (m_pPolyObject && TextureIndicesStale()) DropPolyObject();
 }
 
 // ---------------------------------------------------------------------------

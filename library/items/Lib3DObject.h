@@ -148,11 +148,16 @@ public:
   void SetScale(float x, float y, float z);
 
 protected:
-  // Remembers which library texture each texture index of the poly object
-  // names, so that a later reorder or removal in the list is noticed.
+  // Remembers which library texture each of these texture indices names, so
+  // that a later reorder or removal in the texture list is noticed. Objects
+  // that keep texture indices of their own (mesh materials) hand them here.
+  void RememberTextureIndices(const std::vector<int>& indices);
+  // RememberTextureIndices with the group textures of the poly object.
   void RememberPolyObjectTextures();
-  // Drops the poly object when a texture index it uses no longer names the
-  // texture it named when it was built (the list was sorted or shortened).
+  // Whether a remembered index no longer names the texture it named (the
+  // list was sorted, shortened or changed in place since).
+  bool TextureIndicesStale() const;
+  // Drops the poly object when its texture indices went stale.
   void DropStalePolyObject();
   // Replaces the thumbnail (owned from now on).
   void SetThumbnail(CLib3DObjectThumb* thumb);

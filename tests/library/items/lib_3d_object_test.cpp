@@ -699,3 +699,16 @@ TEST_F(Lib3DObject, SetThumbFileMakesTheThumbnailPictureAndDrawCentredDrawsIt) {
   EXPECT_EQ(object.GetThumbnail(), thumb);
   EXPECT_EQ(thumb->GetFileName(), "hut-picture.tga.bmp");
 }
+
+TEST_F(Lib3DObject, ATextureLoadedFromAnotherFileInPlaceIsNoticed) {
+  AddLibraryTextures({"a.tga", "b.tga"});
+  CLibStructure object;
+  object.Load(WriteObj("hut.obj", kTwoTextureSquare).c_str());
+  tagPolyObject* built = object.GetPolyObject();
+  ASSERT_EQ(GroupsOf(built).size(), 2u);
+  // The same item, now known by another name: b.tga is no longer in the list.
+  static_cast<TestItem*>(m_doc->m_Textures[1])->SetNames("c.tga", "c.tga", "c.tga");
+  std::vector<GroupView> after = GroupsOf(object.GetPolyObject());
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].texture, 0);
+}
