@@ -581,16 +581,14 @@ TEST_F(DocFileTest, ACorruptFileFailsToOpenAndLeavesTheDocumentEmpty) {
     b[classTag + 4] = 0xFF;  // a class name longer than any class's
     cases.push_back({"long class name", b});
   }
-  CountingPrompts counting;
-  ScopedPromptService scope(counting);
   std::string path = File("corrupt.tlb");
   for (const Case& c : cases) {
     WriteBytes(path, c.bytes);
     CTallowmereDoc bad;
-    size_t before = counting.messages.size();
+    m_prompts->Answer(PromptKind::Message, IDOK, "corrupt.tlb");  // the framework's message names the file
     EXPECT_FALSE(bad.OnOpenDocument(path.c_str())) << c.what;
     ExpectEmpty(bad);
-    EXPECT_EQ(counting.messages.size(), before + 1) << c.what;
+    EXPECT_TRUE(m_prompts->AllConsumed()) << c.what;
   }
 }
 

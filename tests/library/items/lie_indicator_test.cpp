@@ -119,12 +119,15 @@ TEST_F(LieIndicatorTest, StoresTheBitmapPartSoundTextAndCoefficients) {
 
   // The tail: sound path, name, id, text, then the raw coefficients.
   CString name = sound.GetName();
-  std::vector<uint8_t> tail = {0, static_cast<uint8_t>(name.GetLength())};
-  tail.insert(tail.end(), name.c_str(), name.c_str() + name.GetLength());
-  for (int b : {0x89, 0x03, 0, 0, 4, int('D'), int('e'), int('e'), int('p')}) tail.push_back(static_cast<uint8_t>(b));
+  std::string expected;
+  expected += '\0';  // no path
+  expected += static_cast<char>(name.GetLength());
+  expected += name.str();
+  expected += std::string("\x89\x03\0\0", 4);  // id 905
+  expected += "\x04" "Deep";
   LieCoefsC coefs = SomeCoefs();
-  const uint8_t* raw = reinterpret_cast<const uint8_t*>(&coefs);
-  tail.insert(tail.end(), raw, raw + 40);
+  expected += std::string(reinterpret_cast<const char*>(&coefs), sizeof coefs);
+  std::vector<uint8_t> tail(expected.begin(), expected.end());
   ASSERT_GE(bytes.size(), tail.size());
   EXPECT_EQ(Hex(std::vector<uint8_t>(bytes.end() - static_cast<long>(tail.size()), bytes.end())), Hex(tail));
 
