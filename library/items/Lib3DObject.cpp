@@ -116,10 +116,10 @@ void AddPolyGroup(CLib3DObject& object, OBJFile& reader, Patch_s& patch, CObjFil
       point[k] = shared;
 
       if (object.SplitsAtSeams()) {
-        float u, tv;
-        shared->GetTexturePt(u, tv);
-        const float tu = v.tu, vv = v.tv;
-        if (std::fabs(u - tu) >= kSeamThreshold || std::fabs(tv - vv) >= kSeamThreshold)
+        float sharedU, sharedV;
+        shared->GetTexturePt(sharedU, sharedV);
+        const float u = v.tu, w = v.tv;
+        if (std::fabs(sharedU - u) >= kSeamThreshold || std::fabs(sharedV - w) >= kSeamThreshold)
           point[k] = new Point3DClass(v);
       }
       point[k]->SetColor(colour[k].r, colour[k].g, colour[k].b, colour[k].a);
