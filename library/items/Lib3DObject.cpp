@@ -330,7 +330,10 @@ void CLib3DObject::RememberTextureIndices(const std::vector<int>& indices) {
 void CLib3DObject::RememberPolyObjectTextures() {
   std::vector<int> indices;
   if (m_pPolyObject)
-    for (int g = 0; g < m_pPolyObject->m_numGroups; ++g) indices.push_back(m_pPolyObject->Group(g)->m_texture);
+    for (int g = 0; g < m_pPolyObject->m_numGroups; ++g) {
+      const int texture = m_pPolyObject->Group(g)->m_texture;  // a packed field: copied, never bound
+      indices.push_back(texture);
+    }
   RememberTextureIndices(indices);
 }
 
