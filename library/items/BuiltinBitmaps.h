@@ -29,7 +29,8 @@ public:
   // The table in cache order; the first row with an id wins.
   static const Row kRows[builtin::kCount];
 
-  // "<working folder>/<file name>" of the row, "" for an id not in the table.
+  // "<working folder>/<file name>" of the row ("/<file name>" while no
+  // working folder is known), "" for an id not in the table.
   // The placeholder (260), the lie picture "Lie Fairway.tga" (178) and the
   // sound thumbnail (230) are items' default files: asking for their path
   // writes them out first (Extract), so they exist wherever they are named.

@@ -114,8 +114,15 @@ bool IsDdsUpToDate(const CString& source, const CString& dds, const char* format
 
 bool ConvertToDds(const CString& source, const CString& dds, const char* format) {
   const std::string& tool = LocateTool();
-  FILETIME before{};
-  bool existed = GetFileTime(dds, before);
+  // The ".dds" there is stale (or of another source or format) and is never
+  // used again; without it a run that made none is told from one that did,
+  // whatever the clock's resolution.
+  const std::string record = RecordPath(dds);
+  if (tpath::Exists(record)) tpath::Remove(record);
+  if (tpath::Exists(dds.view()) && !tpath::Remove(dds.view())) {
+    Error(FormatC("Unable to replace %s.  The library holds no image for %s.", dds.c_str(), source.c_str()).c_str());
+    return false;
+  }
 
   // Each path is one argument of its own, so no character of a path can
   // change what the tool is asked to do.
@@ -123,18 +130,15 @@ bool ConvertToDds(const CString& source, const CString& dds, const char* format)
   int exitCode = -1;
   if (!RunAndWait(tool.c_str(), arguments, &exitCode)) return false;  // logged by RunAndWait
 
-  FILETIME after{};
-  bool made = GetFileTime(dds, after) && (!existed || CompareFileTime(&before, &after) != 0);
-  if (exitCode != 0 || !made) {
+  if (exitCode != 0 || !tpath::Exists(dds.view())) {
     Error(FormatC("%s could not convert %s into %s (exit code %d).  The library holds no image for it.", tool.c_str(),
                   source.c_str(), dds.c_str(), exitCode)
               .c_str());
     return false;
   }
-  std::string record = RecordText(source, format);
-  if (!WriteFileAtomically(RecordPath(dds), record.data(), record.size()))
-    Error(FormatC("Unable to write %s; %s will be converted again next time.", RecordPath(dds).c_str(), dds.c_str())
-              .c_str());
+  std::string text = RecordText(source, format);
+  if (!WriteFileAtomically(record, text.data(), text.size()))
+    Error(FormatC("Unable to write %s; %s will be converted again next time.", record.c_str(), dds.c_str()).c_str());
   return true;
 }
 

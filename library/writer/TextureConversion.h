@@ -43,11 +43,12 @@ CString DdsPathFor(const CString& datFolder, const CString& fileName);
 // this format.
 bool IsDdsUpToDate(const CString& source, const CString& dds, const char* format);
 
-// Runs the tool: "SOURCE FORMAT -m DDS". True when it ran, ended with exit
-// code 0 and left a new ".dds"; then the record is written beside it. A
-// failure is logged (the launch failure by the process runner) and answers
-// false. A missing tool is told to the user and throws the framework's user
-// exception; it is looked for again at the next conversion.
+// Runs the tool: "SOURCE FORMAT -m DDS", after removing the stale ".dds" and
+// its record. True when it ran, ended with exit code 0 and left the ".dds";
+// then the record is written beside it. A failure is logged (the launch
+// failure by the process runner) and answers false. A missing tool is told
+// to the user and throws the framework's user exception (nothing removed);
+// it is looked for again at the next conversion.
 bool ConvertToDds(const CString& source, const CString& dds, const char* format);
 
 // Where the tool is looked for: the program's folder (null, as at start) or

@@ -285,8 +285,8 @@ TEST_F(DocFileTest, ADocumentSavesReopensAndSavesAgainByteForByte) {
   ASSERT_NE(grass, nullptr);
   ASSERT_NE(dirt, nullptr);
   EXPECT_EQ(grass->GetFileName(), "grass.tga");
-  EXPECT_NE(grass->m_RenderProps.m_flags & TextureRenderFlags::kAlpha, 0u);
-  EXPECT_EQ(dirt->m_RenderProps.m_flags & TextureRenderFlags::kAlpha, 0u);
+  EXPECT_NE(FlagsOf(grass->m_RenderProps) & TextureRenderFlags::kAlpha, 0u);
+  EXPECT_EQ(FlagsOf(dirt->m_RenderProps) & TextureRenderFlags::kAlpha, 0u);
   EXPECT_EQ(dirt->m_Lies[3].m_strLieText, "lie 3");
   EXPECT_EQ(dirt->m_Lies[3].GetSoundRef().GetId(), 905);
   EXPECT_EQ(dirt->m_Lies[3].m_Coefs[3], 3.5f);
@@ -383,8 +383,8 @@ TEST_F(DocFileTest, AVersionOneFileLoadsWithTheOldLayoutsDefaults) {
   EXPECT_EQ(texture->m_nType, 2u);
   EXPECT_EQ(texture->m_strDescription, "Old texture");
   EXPECT_EQ(texture->m_nRippleTint[1], 6);
-  EXPECT_EQ(texture->m_RenderProps.m_flags, TextureRenderFlags::kWrap);
-  EXPECT_EQ(texture->m_RenderProps.m_grassEffect, -1);
+  EXPECT_EQ(FlagsOf(texture->m_RenderProps), TextureRenderFlags::kWrap);
+  EXPECT_EQ(GrassOf(texture->m_RenderProps), -1);
   EXPECT_EQ(texture->m_ObjRect.m_width, 32);
   EXPECT_EQ(texture->m_ObjRect.m_restitution, 0.1f);
   EXPECT_EQ(texture->m_Lies[3].m_strLieText, "old lie");
@@ -439,8 +439,8 @@ TEST_F(DocFileTest, AVersionThreeFileHasNoTrailingWordUntilItIsSavedAgain) {
   EXPECT_EQ(doc.GetVersion(), 4);
   ASSERT_EQ(doc.m_Textures.GetSize(), 1);
   auto* texture = static_cast<CLibTexture*>(doc.m_Textures[0]);
-  EXPECT_EQ(texture->m_RenderProps.m_flags, TextureRenderFlags::kClamp | TextureRenderFlags::kPond);
-  EXPECT_EQ(texture->m_RenderProps.m_grassEffect, -1);
+  EXPECT_EQ(FlagsOf(texture->m_RenderProps), TextureRenderFlags::kClamp | TextureRenderFlags::kPond);
+  EXPECT_EQ(GrassOf(texture->m_RenderProps), -1);
   EXPECT_EQ(texture->m_ObjRect.m_kind, 0);
   EXPECT_EQ(texture->m_Lies[2].GetSoundRef().GetId(), 910);
   std::vector<uint8_t> saved = Store(doc);

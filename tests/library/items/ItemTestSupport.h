@@ -12,6 +12,7 @@
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
+#include "library/items/TexRenderProps.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
 #include "platform/util/Dib.h"
@@ -49,6 +50,12 @@ inline void WriteTga(const std::string& path, int width, int height, int bpp = 3
   CDib image = SolidImage(width, height, bpp, bgra ? bgra : kHalf);
   ASSERT_TRUE(image.WriteTarga(path.c_str())) << path;
 }
+
+// The fields of the packed render-properties record as copies: a test
+// macro binds references, which a packed field cannot take.
+inline uint32_t FlagsOf(const TexRenderPropsC& props) { return props.m_flags; }
+inline int16_t GrassOf(const TexRenderPropsC& props) { return props.m_grassEffect; }
+inline float RadiusOf(const TexRenderPropsC& props) { return props.m_treeRadius; }
 
 // Records every StretchDib call.
 class RecordingDC : public CDC {

@@ -100,9 +100,9 @@ Entry WriteEntryOf(CDrawableBmp& item, const TempDir& dir, int pass) {
 TEST(LibTexture, NewTextureHasTheDocumentedDefaults) {
   CLibTexture texture;
   EXPECT_EQ(texture.m_nType, 0u);
-  EXPECT_EQ(texture.m_RenderProps.m_flags, kWrap);
-  EXPECT_EQ(texture.m_RenderProps.m_grassEffect, -1);
-  EXPECT_EQ(texture.m_RenderProps.m_treeRadius, 0.0f);
+  EXPECT_EQ(FlagsOf(texture.m_RenderProps), kWrap);
+  EXPECT_EQ(GrassOf(texture.m_RenderProps), -1);
+  EXPECT_EQ(RadiusOf(texture.m_RenderProps), 0.0f);
   EXPECT_EQ(texture.m_ObjRect.m_width, 32);
   EXPECT_EQ(texture.m_ObjRect.m_height, 32);
   RECT r = texture.m_ObjRect.GetRect();
@@ -168,7 +168,7 @@ TEST_F(LibTextureTest, AutomaticRenderFlagsFollowNameAlphaAndOrigin) {
     CLibTexture texture;
     texture.m_RenderProps.m_flags = c.before;
     texture.Load(path.c_str());
-    EXPECT_EQ(texture.m_RenderProps.m_flags, c.after) << c.name;
+    EXPECT_EQ(FlagsOf(texture.m_RenderProps), c.after) << c.name;
     EXPECT_EQ(texture.m_nType, TextureTypeFlags::kOtherTerrain);
   }
 }
@@ -192,7 +192,7 @@ TEST_F(LibTextureTest, WhereTheTextureComesFromAddsOneFlag) {
     SetStructureTextures(c.structures);
     CLibTexture texture;
     texture.Load(path.c_str());
-    EXPECT_EQ(texture.m_RenderProps.m_flags, kWrap | c.added);
+    EXPECT_EQ(FlagsOf(texture.m_RenderProps), kWrap | c.added);
   }
 }
 
@@ -218,9 +218,9 @@ TEST_F(LibTextureTest, TheDocumentRecordComesBackWhole) {
   EXPECT_EQ(back->m_nType, TextureTypeFlags::kSand | TextureTypeFlags::kHazard);
   EXPECT_EQ(back->m_strDescription, "Bunker sand");
   EXPECT_EQ(back->m_nRippleTint[2], 3);
-  EXPECT_EQ(back->m_RenderProps.m_grassEffect, 3);
-  EXPECT_EQ(back->m_RenderProps.m_treeRadius, 2.5f);
-  EXPECT_EQ(back->m_RenderProps.m_flags, texture->m_RenderProps.m_flags);
+  EXPECT_EQ(GrassOf(back->m_RenderProps), 3);
+  EXPECT_EQ(RadiusOf(back->m_RenderProps), 2.5f);
+  EXPECT_EQ(FlagsOf(back->m_RenderProps), FlagsOf(texture->m_RenderProps));
   EXPECT_EQ(back->m_ObjRect.m_kind, 4);
   EXPECT_EQ(back->m_ObjRect.m_slip, 1.0f);
   EXPECT_EQ(back->m_Lies[2].m_strLieText, "Buried");
@@ -267,8 +267,8 @@ TEST_F(LibTextureTest, OlderSchemasLeaveTheNewerFieldsAtTheirDefaults) {
     CObject* object = LoadObject(bytes);
     auto* back = dynamic_cast<CLibTexture*>(object);
     ASSERT_NE(back, nullptr) << c.schema;
-    EXPECT_EQ(back->m_RenderProps.m_flags, c.flags) << c.schema;
-    EXPECT_EQ(back->m_RenderProps.m_grassEffect, c.grass) << c.schema;
+    EXPECT_EQ(FlagsOf(back->m_RenderProps), c.flags) << c.schema;
+    EXPECT_EQ(GrassOf(back->m_RenderProps), c.grass) << c.schema;
     EXPECT_EQ(back->m_ObjRect.m_kind, c.kind) << c.schema;
     EXPECT_EQ(back->m_ObjRect.m_restitution, 0.1f);
     delete object;
@@ -306,7 +306,7 @@ TEST_F(LibTextureTest, AnAlphaTextureIsConvertedWithDxt3) {
   m_doc.WritePath("Dat File", File("lib.dat").c_str());
   CLibTexture* alpha = Loaded("leaf.tga", 32);
   CLibTexture* solid = Loaded("stone.tga", 24);
-  ASSERT_NE(alpha->m_RenderProps.m_flags & kAlpha, 0u);
+  ASSERT_NE(FlagsOf(alpha->m_RenderProps) & kAlpha, 0u);
   WriteEntryOf(*alpha, m_dir, 0);
   WriteEntryOf(*solid, m_dir, 0);
   DdsFile leaf, stone;
@@ -368,9 +368,9 @@ TEST_F(LibTextureTest, ThePropsIniReproducesTheTexture) {
   copy.Load(File("rough.tga").c_str());
   ProfileC reader(ini.c_str());
   copy.ReadPropsIni(reader);
-  EXPECT_EQ(copy.m_RenderProps.m_flags, texture->m_RenderProps.m_flags);
-  EXPECT_EQ(std::bit_cast<uint32_t>(copy.m_RenderProps.m_treeRadius),
-            std::bit_cast<uint32_t>(texture->m_RenderProps.m_treeRadius));
+  EXPECT_EQ(FlagsOf(copy.m_RenderProps), FlagsOf(texture->m_RenderProps));
+  EXPECT_EQ(std::bit_cast<uint32_t>(RadiusOf(copy.m_RenderProps)),
+            std::bit_cast<uint32_t>(RadiusOf(texture->m_RenderProps)));
   EXPECT_EQ(copy.m_nType, texture->m_nType);
   EXPECT_EQ(copy.m_strDescription, "Deep weeds");
   EXPECT_EQ(copy.m_ObjRect.m_kind, 2);
@@ -387,7 +387,7 @@ TEST_F(LibTextureTest, ThePropsIniReproducesTheTexture) {
   EXPECT_EQ(copy.m_Lies[3].GetDib().Width(), 32);
   EXPECT_EQ(copy.m_Lies[0].GetOriginalName(), "lie fairway.tga");  // as written: the lower-case path
   ASSERT_EQ(other.m_GrassTextures.GetSize(), 1);
-  EXPECT_EQ(copy.m_RenderProps.m_grassEffect, 0);
+  EXPECT_EQ(GrassOf(copy.m_RenderProps), 0);
   EXPECT_EQ(other.m_GrassTextures[0]->GetFileName(), "tuft.tga");
 }
 
@@ -406,7 +406,7 @@ TEST_F(LibTextureTest, APropsIniChangesOnlyTheCoefficientsItLists) {
   EXPECT_EQ(texture->m_Lies[2].m_Coefs[0], 9.0f);
   EXPECT_TRUE(texture->m_Lies[1].m_Coefs == before);
   // Missing "1" and "2" leave the render properties; a missing "3" is type 0.
-  EXPECT_EQ(texture->m_RenderProps.m_flags, kWrap | kAlpha);
+  EXPECT_EQ(FlagsOf(texture->m_RenderProps), kWrap | kAlpha);
   EXPECT_EQ(texture->m_nType, 0u);
   EXPECT_EQ(texture->m_strDescription, "kept");
   EXPECT_EQ(texture->m_ObjRect.m_restitution, 0.0f);  // the rectangle's keys read as 0

@@ -67,7 +67,7 @@ TEST_F(TerrainTextureImportTest, ReadsTheTexturesDetailsForItsUsedLies) {
   EXPECT_EQ(tpath::Resolve(texture->GetPath().view()), tpath::Resolve(File("rough.tga")));
   EXPECT_EQ(texture->m_nType, TextureTypeFlags::kRough);  // "info" of lie 0
   EXPECT_EQ(texture->m_strDescription, "Light rough");
-  EXPECT_EQ(texture->m_RenderProps.m_flags, TextureRenderFlags::kWrap | TextureRenderFlags::kBorder);
+  EXPECT_EQ(FlagsOf(texture->m_RenderProps), TextureRenderFlags::kWrap | TextureRenderFlags::kBorder);
 
   EXPECT_EQ(texture->m_Lies[0].GetFileName(), "roughmark.tga");  // the indicator folder, the value's title
   EXPECT_EQ(texture->m_Lies[0].GetDib().Width(), 32);

@@ -66,6 +66,10 @@ protected:
     ASSERT_EQ(::symlink((BinDir() + "/child_fake_dxtex").c_str(), link.c_str()), 0);
     SetTextureToolFolder(m_dir.file("tool").c_str());
     m_runs = m_dir.file("runs.txt");
+    // The scopes before are undone first, so each restores what it found.
+    m_writeEnv.reset();
+    m_exitEnv.reset();
+    m_appendEnv.reset();
     m_appendEnv = std::make_unique<ScopedEnv>("TALLOWMERE_TEST_APPEND", m_runs.c_str());
     m_exitEnv = std::make_unique<ScopedEnv>("TALLOWMERE_FAKE_EXIT", exitCode);
     m_writeEnv = std::make_unique<ScopedEnv>("TALLOWMERE_FAKE_WRITE", writes ? "1" : "0");
@@ -239,7 +243,10 @@ TEST_F(TextureConversionTest, AStaleDdsIsNotEmbeddedWhenItsConversionFails) {
   ASSERT_EQ(bmp.GetOutputFile(0), Dds());
   UseFakeTool("1", false);
   EXPECT_EQ(bmp.GetOutputFile(1), "");  // Alpha: the DXT1 file of before does not do
-  EXPECT_TRUE(tpath::Exists(Dds().str()));  // nothing is deleted
+  EXPECT_FALSE(tpath::Exists(Dds().str()));  // and is not left to be taken later
+  EXPECT_FALSE(tpath::Exists(Dds().str() + ".src"));
+  UseFakeTool("0", false);
+  EXPECT_EQ(bmp.GetOutputFile(0), "");  // the tool "succeeded" but left nothing
 }
 
 TEST_F(TextureConversionTest, ThePayloadOfAConvertedBitmapIsTheDds) {
