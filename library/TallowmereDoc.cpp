@@ -4,6 +4,7 @@
 
 #include "library/FileSearch.h"
 #include "library/Lights.h"
+#include "library/items/Lib3DObject.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
 #include "library/items/RememberedSchema.h"
@@ -84,6 +85,8 @@ const CString& CTallowmereDoc::CurrentVersionString() {
 
 CTallowmereDoc::CTallowmereDoc() {
   DocumentInProgress inProgress(this);
+  // Documents name these classes only in their files; referencing them keeps them linked.
+  RegisterObjectItemClasses();
   if (CoCreateGuid(&m_LibraryGuid) != S_OK) m_LibraryGuid = GUID_NULL;
   g_pLastDoc = this;
   m_fScale = kDefaultScale;

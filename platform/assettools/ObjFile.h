@@ -258,6 +258,9 @@ public:
   bool IsFlagSet(unsigned long mask) const { return (m_nFlags & mask) != 0; }
   // Reverses the winding of every face that FaceToD3DVert gives from now on.
   void ForceAllBackfacing(bool on) { m_bForceBackfacing = on; }
+  // Whether FaceToD3DVert reverses the winding: its vertex 1 is then the
+  // face's corner 2 and its vertex 2 the face's corner 1.
+  bool IsForcingBackfacing() const { return m_bForceBackfacing; }
 
   // The next material name of the file (each distinct name once, in the
   // order of their first `usemtl`); false when none is left.

@@ -1,0 +1,3 @@
+#include "library/items/LibStructure.h"
+
+IMPLEMENT_SERIAL(CLibStructure, CObject, CLibStructure::kSchema)
