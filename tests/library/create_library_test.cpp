@@ -70,7 +70,7 @@ TEST_F(CreateLibraryTest, SettingsModeWritesTheSettingsTargetUnderTheSettingsNam
   LibraryFile f(Out("course.QZB"));
   ASSERT_TRUE(f.open);
   EXPECT_EQ(f.lib.Name(), "Course Library");
-  EXPECT_TRUE(f.Header().m_guid == GuidOf(kOtherGuid));
+  EXPECT_TRUE(Val(f.Header().m_guid) == GuidOf(kOtherGuid));
   EXPECT_TRUE(m_doc.m_LibraryGuid == GuidOf(kOtherGuid));
   EXPECT_EQ(m_doc.m_fScale, 2.5f);
   EXPECT_TRUE(m_doc.m_bLibraryWritten);
@@ -216,7 +216,7 @@ TEST_F(CreateLibraryTest, TheHeadlessRunWritesTempSlashNameWithoutAQuestion) {
   LibraryFile f(Out("Ini Library.QZB"));
   ASSERT_TRUE(f.open);
   EXPECT_EQ(f.lib.Name(), "Ini Library");
-  EXPECT_TRUE(f.Header().m_guid == GuidOf(kWorldGuid));  // the document's, unchecked
+  EXPECT_TRUE(Val(f.Header().m_guid) == GuidOf(kWorldGuid));  // the document's, unchecked
   EXPECT_EQ(LibraryEntry(kWorldGuid, "Filename"), Out("Ini Library.QZB"));
   EXPECT_TRUE(m_doc.m_bLibraryWritten);
   EXPECT_FALSE(tpath::Exists(File("library.tlb")));  // nothing saved
@@ -294,7 +294,7 @@ TEST_F(CreateLibraryTest, TexturesAreSortedByAlphaAndObjectsBuiltBeforeAreRebuil
     std::vector<uint8_t> name = f.Payload(kTextureNames, i);
     EXPECT_EQ(std::string(name.begin(), name.end() - 1), names[i]);
   }
-  EXPECT_EQ(f.Texture(2).m_renderProps.m_flags & TextureRenderFlags::kAlpha, TextureRenderFlags::kAlpha);
+  EXPECT_EQ(Val(f.Texture(2).m_renderProps.m_flags) & TextureRenderFlags::kAlpha, TextureRenderFlags::kAlpha);
 
   // The structure in the file is the one a fresh build gives now, not the stale one.
   CLibStructure fresh;
