@@ -1,7 +1,11 @@
 #include "library/writer/LibWriter.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +22,8 @@
 #include "platform/win/LowIo.h"
 #include "shared/CompilerTypes.h"
 #include "tests/library/writer/LibraryWorld.h"
+
+extern char** environ;
 
 using namespace testing_support;
 using namespace libfile;
@@ -375,6 +381,7 @@ TEST_F(LibWriterTest, TheSwitchesHaveTheirPreviousValuesAfterARun) {
       SetConvertToDDS(convert);
       SetGrassEffectSwitch(grass);
       ASSERT_TRUE(Write(Out("switches.QZB")));
+      ExpectValid(Out("switches.QZB"));
       EXPECT_EQ(GetConvertToDDS(), convert);
       EXPECT_EQ(GetGrassEffectSwitch(), grass);
     }
@@ -384,6 +391,7 @@ TEST_F(LibWriterTest, AWrittenLibraryIsRegisteredAndItsSwapFilesGo) {
   const std::string swap = MakeSwapFiles();
   AddTexture("grass.tga", TextureTypeFlags::kFairway);
   ASSERT_TRUE(Write(Out("reg.QZB"), "Registered Library"));
+  ExpectValid(Out("reg.QZB"));
   EXPECT_TRUE(m_doc.m_bLibraryWritten);
   EXPECT_EQ(RegisteredLibraries(), std::vector<std::string>{kWorldGuid});
   EXPECT_EQ(LibraryEntry(kWorldGuid, "Name"), "Registered Library");
@@ -418,10 +426,42 @@ TEST_F(LibWriterTest, AWriteProtectedLibraryIsReportedAndKeptWhole) {
   EXPECT_EQ(ReadBytes(target), before);
 }
 
+TEST_F(LibWriterTest, ALibraryFileInUseIsReportedAndKeptWhole) {
+  // A file that a running program executes cannot be opened for writing,
+  // not even by root: it stands for a library that the game holds open.
+  const std::string target = Out("busy.QZB");
+  ASSERT_TRUE(tpath::Copy(BinDir() + "/child_sleep_touch", target, false));
+  ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+  const std::vector<uint8_t> before = ReadBytes(target);
+  const std::string marker = File("started");
+  char* argv[] = {const_cast<char*>(target.c_str()), const_cast<char*>("5000"), const_cast<char*>(marker.c_str()),
+                  nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, target.c_str(), nullptr, nullptr, argv, environ), 0);
+  const int probe = ::open(target.c_str(), O_RDWR);
+  if (probe >= 0) {
+    ::close(probe);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    GTEST_SKIP() << "this system lets a running program's file be opened for writing";
+  }
+  const std::string swap = MakeSwapFiles();
+  AddTexture("grass.tga", TextureTypeFlags::kFairway);
+  m_prompts->Answer(PromptKind::Message, IDOK, "Unable to open the file " + target + ".  " + kUnableToOpen, "Error");
+  EXPECT_FALSE(Write(target));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(ReadBytes(target), before);
+  EXPECT_EQ(RegisteredLibraries(), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(swap).size(), 3u);
+  EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"busy.QZB"});
+}
+
 TEST_F(LibWriterTest, AMissingTextureToolEndsTheRunAndKeepsThePreviousLibrary) {
   AddTexture("grass.tga", TextureTypeFlags::kFairway);
   const std::string target = Out("kept.QZB");
   ASSERT_TRUE(Write(target, "First"));
+  ExpectValid(target);
   const std::vector<uint8_t> before = ReadBytes(target);
 
   AddTexture("rock.tga", TextureTypeFlags::kPath);
