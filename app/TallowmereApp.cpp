@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/HeadlessPrompts.h"
+#include "library/LibraryIniImport.h"
 
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CException.h"
@@ -105,6 +106,9 @@ int CTallowmereApp::RunHeadless(const CString& iniPath) {
   CommandLineDocument scope(m_pCmdLineDoc, doc);
   try {
     if (doc->OnNewDocument()) {
+      // The build logs beside its library from the first entry on.
+      const CString log = HeadlessLogPath(iniPath);
+      if (!log.IsEmpty()) SetLogFile(log);
       doc->ImportIni(iniPath);
       doc->CreateLibrary(false);
     } else {

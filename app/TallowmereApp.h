@@ -109,7 +109,7 @@ public:
 
   // Closes the log file and opens it as a document; null when there is no
   // opener or it cannot open the file.
-  CDocument* ShowLogFile();
+  CDocument* ShowLogFile() override;
 
 protected:
   // The document of a headless run.

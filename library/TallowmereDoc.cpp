@@ -68,6 +68,8 @@ ActiveDocumentSource* SetActiveDocumentSource(ActiveDocumentSource* source) {
   return previous;
 }
 
+CDocument* ShowAppLogFile() { return g_pActiveSource ? g_pActiveSource->ShowLogFile() : nullptr; }
+
 CTallowmereDoc* GetDoc() {
   if (g_pDocInProgress) return g_pDocInProgress;
   if (g_pActiveSource) {
@@ -303,14 +305,6 @@ BOOL CTallowmereDoc::CreateLibrary(bool bSettingsMode) {
   m_bSettingsMode = bSettingsMode;
   OnCreateLibrary();
   return TRUE;
-}
-
-void CTallowmereDoc::OnCreateLibrary() { Error("Create Library is not built yet; no library was written."); }
-
-void CTallowmereDoc::ImportIni(const char* path) {
-  CString message;
-  message.Format("Open from Ini is not built yet; %s was not read.", path ? path : "");
-  Error(message);
 }
 
 void CTallowmereDoc::AddCourseLights() {

@@ -116,10 +116,47 @@ public:
   // Switches both mode flags for a library build (interactive off, settings
   // mode from the argument) and runs Create Library; TRUE.
   BOOL CreateLibrary(bool bSettingsMode);
-  // Create Library (menu "Create Library...").
+  // Create Library (menu "Create Library..."): the target and name from the
+  // settings (or the save dialog and the file title) in settings mode, else
+  // "<temporary folder>/<library name>.QZB" (a name holding a separator or
+  // "..", an empty name or an empty folder is refused with a message); the
+  // questions of the mode flags, the tree light, the scale, the texture
+  // sort, the save, then the library writer. In the interactive run the
+  // report, a second save and the log. m_bLibraryWritten tells whether the
+  // file was written. A missing texture tool ends it with the user exception.
   void OnCreateLibrary();
-  // Reads a library ini into the document.
+
+  // Open from Ini (menu 32776): the open dialog of kind 19 for a library
+  // ini, then ImportIni; nothing on Cancel.
+  void OnOpenFromIni();
+  // Adds the terrain textures, sounds and panorama sky dome of the library
+  // ini and takes its "misc" GUID, name and temporary folder; the document is
+  // marked modified. The error display is switched off for good. Never
+  // removes an item; a missing ini adds nothing and empties the three fields.
   void ImportIni(const char* path);
+  // The three parts of ImportIni: textures of slots 0 to 254 of "Terrain
+  // Textures"; sounds of sections "Sound0" to "Sound254" with a "Name", in the
+  // folder of "paths 16bit"/"Sounds"; the sky dome built from "pan.obj",
+  // written beside the ini from its "panorama" section.
+  void ImportTexturesFromIni(const char* path);
+  void ImportSoundsFromIni(const char* path);
+  void ImportPanorama(const char* path);
+
+  // Sort Textures by Alpha (menu 32778): when a texture without the Alpha
+  // render flag follows one with it, the list is sorted so that every
+  // texture without the flag comes first (the order within each group kept)
+  // and the views are told with hint 32778; otherwise nothing changes.
+  void OnSortTexturesByAlpha();
+  // Save texture render props to ini (menu 32779): a save dialog, then every
+  // texture's section of the render-properties ini. Not a modification.
+  void OnSaveTextureProps();
+  // Restore texture render props from ini (menu 32780): an open dialog, then
+  // every texture reads its section; the document is marked modified.
+  // Nothing on Cancel or when the chosen file does not exist.
+  void OnRestoreTextureProps();
+  // Whether the document has a handler for the menu command, and running it.
+  static bool HasCommand(UINT id);
+  void OnCommand(UINT id);
 
   // Makes course lights 1 to 5 the compiler's lights (a disabled one adds none).
   void AddCourseLights();
@@ -189,9 +226,19 @@ class ActiveDocumentSource {
 public:
   virtual ~ActiveDocumentSource() = default;
   virtual CTallowmereDoc* GetActiveDocument() = 0;
+  // Closes the log file and opens it as a log document; null when that
+  // cannot be done (no user interface).
+  virtual CDocument* ShowLogFile() { return nullptr; }
 };
+// ShowLogFile of the installed source; null without one.
+CDocument* ShowAppLogFile();
 // Installs the source (null: none); returns the one installed before.
 ActiveDocumentSource* SetActiveDocumentSource(ActiveDocumentSource* source);
+
+// The sort order of Sort Textures by Alpha: 1 when only the first texture
+// has the Alpha render flag, -1 when only the second has it, else 0. An item
+// that is not a texture counts as one without the flag.
+int CompareAlphaFlag(CDrawableBmp* first, CDrawableBmp* second);
 
 // Keeps GetDoc on a document for a scope (construction, serialisation).
 class DocumentInProgress {

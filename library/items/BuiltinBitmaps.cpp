@@ -98,24 +98,29 @@ CString BuiltinBitmaps::PathOf(UINT resourceId) {
   return RowPath(folder, row);
 }
 
-void BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
+bool BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
   int row = RowIndex(resourceId);
-  if (row < 0) return;
+  if (row < 0) return false;
   Init();
   State& s = S();
   // Never the file-system root: without a folder nothing is written.
   if (s.folder.IsEmpty()) s.folder = LieBitmapFolder();
-  if (s.folder.IsEmpty()) return;
+  if (s.folder.IsEmpty()) return false;
   CString path = RowPath(s.folder, row);
   bool exists = tpath::Exists(path.view());
   if (bWrite) {
-    if (exists) return;
+    if (exists) return false;
     CLibBmp bitmap;
     bitmap.LoadFromResource(resourceId);
-    if (WriteDib(bitmap.GetDib(), path, bitmap.GetRawResourceSize())) s.written[row] = true;
-    return;
+    if (!WriteDib(bitmap.GetDib(), path, bitmap.GetRawResourceSize())) return false;
+    s.written[row] = true;
+    return true;
   }
-  if (exists && s.written[row] && tpath::Remove(path.view())) s.written[row] = false;
+  if (exists && s.written[row] && tpath::Remove(path.view())) {
+    s.written[row] = false;
+    return true;
+  }
+  return false;
 }
 
 CLibBmp* BuiltinBitmaps::BitmapOf(UINT resourceId) {

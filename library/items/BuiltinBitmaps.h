@@ -40,8 +40,8 @@ public:
   // file, but only when this process wrote it. The first call fixes the
   // working folder: the folder the current document's file search gives for
   // lie-indicator bitmaps (kind 12). An id not in the table, or no folder to
-  // write to, does nothing.
-  static void Extract(UINT resourceId, bool bWrite);
+  // write to, does nothing. True when this call wrote (or removed) the file.
+  static bool Extract(UINT resourceId, bool bWrite);
   // The cached bitmap of the row, loaded from the resources on first use
   // (a TGA row gives a bitmap that is not drawable); null for an id not in
   // the table. The cache owns it.

@@ -54,7 +54,9 @@ int32_t CDrawableBmp::WriteEntry(TFile& indexFile, TFile& dataFile, int pass) {
   m_nPass = pass;
   WriteData(dataFile);
   uint32_t size = static_cast<uint32_t>(_tell(dataFile.m_hFile)) - offset;
-  LibIndexRecord record{offset, offset, offset, size, 0, 0};
+  LibIndexRecord record;
+  record.SetLocations(static_cast<int>(offset));
+  record.SetSize(static_cast<int>(size));
   _write(indexFile.m_hFile, &record, sizeof record);
   return static_cast<int32_t>(size);
 }

@@ -9,25 +9,17 @@
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/CString.h"
 #include "platform/win/Types.h"
+#include "shared/CourseData.h"
 
 class CArchive;
 class CDC;
 class TFile;
 
-#pragma pack(push, 1)
 // The directory record an item appends to the writer's index file for each
-// payload it writes: offsets relative to the data file, which the writer moves
-// by the header size later.
-struct LibIndexRecord {
-  uint32_t offset;       // where the payload begins in the data file
-  uint32_t offsetCopy1;  // the same offset
-  uint32_t offsetCopy2;  // the same offset
-  uint32_t size;         // payload bytes
-  uint16_t reserved;     // 0
-  uint8_t flags;         // 0
-};
-#pragma pack(pop)
-static_assert(sizeof(LibIndexRecord) == 19);
+// payload it writes (the library file's record, shared/CourseData.h): three
+// equal offsets relative to the data file, which the writer moves by the
+// header size later, the size, then zeros.
+using LibIndexRecord = tagDescriptor;
 
 class CDrawableBmp : public CObject {
 public:

@@ -210,7 +210,9 @@ TEST(ActiveDocument, AppInstallsAndRemovesItselfAsTheSource) {
 TEST(HeadlessRun, BuildsIntoATemporaryDocumentThatIsTheActiveOne) {
   QuietLog log;
   ProbeApp app;
-  PromptScript script;  // nothing is asked
+  PromptScript script;
+  // The ini is missing, so it names no library.
+  script->Answer(PromptKind::Message, IDOK, "gives no library \"Name\" in section \"misc\"", "Error");
   EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), 1);  // nothing written
   EXPECT_NE(app.probe.self, nullptr);
   EXPECT_EQ(app.probe.activeDuring, app.probe.self);
@@ -224,22 +226,25 @@ TEST(HeadlessRun, BuildsIntoATemporaryDocumentThatIsTheActiveOne) {
 }
 
 TEST(HeadlessRun, ExitStatusFollowsWhetherTheLibraryWasWritten) {
+  // A library actually written is shown end to end (Program tests); here
+  // the build is refused, never starts or is abandoned.
   struct Case {
     Probe::Start start;
     int status;
-    bool message;
+    const char* message;
+    const char* caption;
   } const kCases[] = {
-      {Probe::Start::WriteLibrary, 0, false},
-      {Probe::Start::Succeed, 1, false},
-      {Probe::Start::Fail, 1, true},
-      {Probe::Start::Throw, 1, false},
+      {Probe::Start::WriteLibrary, 1, "gives no library \"Name\"", "Error"},  // Create Library starts afresh
+      {Probe::Start::Succeed, 1, "gives no library \"Name\"", "Error"},
+      {Probe::Start::Fail, 1, "Cannot initialize the Tallowmere", "Tallowmere"},
+      {Probe::Start::Throw, 1, nullptr, nullptr},
   };
   for (const Case& c : kCases) {
     QuietLog log;
     ProbeApp app;
     app.probe.start = c.start;
     PromptScript script;
-    if (c.message) script->Answer(PromptKind::Message, IDOK, "Cannot initialize the Tallowmere", "Tallowmere");
+    if (c.message) script->Answer(PromptKind::Message, IDOK, c.message, c.caption);
     EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), c.status) << static_cast<int>(c.start);
     EXPECT_TRUE(app.probe.destroyed);
     EXPECT_EQ(app.GetCommandLineDocument(), nullptr);

@@ -44,12 +44,12 @@ public:
 }  // namespace
 
 TEST(LibIndexRecord, FieldsSitAtTheirOffsets) {
-  EXPECT_EQ(offsetof(LibIndexRecord, offset), 0u);
-  EXPECT_EQ(offsetof(LibIndexRecord, offsetCopy1), 4u);
-  EXPECT_EQ(offsetof(LibIndexRecord, offsetCopy2), 8u);
-  EXPECT_EQ(offsetof(LibIndexRecord, size), 12u);
-  EXPECT_EQ(offsetof(LibIndexRecord, reserved), 16u);
-  EXPECT_EQ(offsetof(LibIndexRecord, flags), 18u);
+  EXPECT_EQ(offsetof(LibIndexRecord, m_cdLocation), 0u);
+  EXPECT_EQ(offsetof(LibIndexRecord, m_hdLocation), 4u);
+  EXPECT_EQ(offsetof(LibIndexRecord, m_location3), 8u);
+  EXPECT_EQ(offsetof(LibIndexRecord, m_size), 12u);
+  EXPECT_EQ(offsetof(LibIndexRecord, m_reserved), 16u);
+  EXPECT_EQ(offsetof(LibIndexRecord, m_flags), 18u);
 }
 
 TEST(DrawableBmp, NewItemIsListedAtPassZero) {

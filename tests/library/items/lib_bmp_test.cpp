@@ -399,12 +399,12 @@ TEST_F(LibBmpTest, PayloadIsTheLengthThenTheFileAndTheRecordSaysWhereAndHowMuch)
   Written w = WriteThroughEntry(bmp, m_dir, 500);
   EXPECT_EQ(w.data, LengthThen(file));
   EXPECT_EQ(w.size, static_cast<int32_t>(file.size() + 4));
-  EXPECT_EQ(w.record.offset, 500u);
-  EXPECT_EQ(w.record.offsetCopy1, 500u);
-  EXPECT_EQ(w.record.offsetCopy2, 500u);
-  EXPECT_EQ(w.record.size, file.size() + 4);
-  EXPECT_EQ(w.record.reserved, 0);
-  EXPECT_EQ(w.record.flags, 0);
+  EXPECT_EQ(w.record.m_cdLocation, 500);
+  EXPECT_EQ(w.record.m_hdLocation, 500);
+  EXPECT_EQ(w.record.m_location3, 500);
+  EXPECT_EQ(w.record.m_size, static_cast<int32_t>(file.size() + 4));
+  EXPECT_EQ(w.record.m_reserved, 0);
+  EXPECT_EQ(w.record.m_flags, 0);
 }
 
 TEST_F(LibBmpTest, AFileThatCannotBeReadGivesAZeroLengthAndALogEntry) {
@@ -415,7 +415,7 @@ TEST_F(LibBmpTest, AFileThatCannotBeReadGivesAZeroLengthAndALogEntry) {
   bmp.Load(m_dir.file("missing.bmp").c_str());
   Written w = WriteThroughEntry(bmp, m_dir, 3);
   EXPECT_EQ(w.data, (std::vector<uint8_t>{0, 0, 0, 0}));
-  EXPECT_EQ(w.record.size, 4u);
+  EXPECT_EQ(w.record.m_size, 4);
   EXPECT_NE(log.Text().find("missing.bmp"), std::string::npos);
 
   CLibBmp nameless;  // no path: an empty payload, nothing to report

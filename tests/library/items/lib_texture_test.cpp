@@ -286,20 +286,20 @@ TEST_F(LibTextureTest, PayloadsFollowThePass) {
   std::memcpy(&length, image.data.data(), 4);
   EXPECT_EQ(length, file.size());
   EXPECT_EQ(std::vector<uint8_t>(image.data.begin() + 4, image.data.end()), file);
-  EXPECT_EQ(image.record.offset, 5u);
-  EXPECT_EQ(image.record.offsetCopy1, 5u);
-  EXPECT_EQ(image.record.offsetCopy2, 5u);
-  EXPECT_EQ(image.record.size, file.size() + 4);
+  EXPECT_EQ(image.record.m_cdLocation, 5);
+  EXPECT_EQ(image.record.m_hdLocation, 5);
+  EXPECT_EQ(image.record.m_location3, 5);
+  EXPECT_EQ(image.record.m_size, static_cast<int32_t>(file.size() + 4));
   EXPECT_EQ(image.size, static_cast<int32_t>(file.size() + 4));
 
   Entry name = WriteEntryOf(*texture, m_dir, 1);
   EXPECT_EQ(name.data, (std::vector<uint8_t>{'f', 'a', 'i', 'r', 'w', 'a', 'y', '.', 't', 'g', 'a', 0}));
-  EXPECT_EQ(name.record.size, 12u);
+  EXPECT_EQ(name.record.m_size, 12);
 
   Entry other = WriteEntryOf(*texture, m_dir, 2);
   EXPECT_TRUE(other.data.empty());
-  EXPECT_EQ(other.record.size, 0u);
-  EXPECT_EQ(other.record.offset, 5u);
+  EXPECT_EQ(other.record.m_size, 0);
+  EXPECT_EQ(other.record.m_cdLocation, 5);
 }
 
 TEST_F(LibTextureTest, AnAlphaTextureIsConvertedWithDxt3) {
@@ -323,7 +323,7 @@ TEST_F(LibTextureTest, AnUnreadableTextureGivesAnEmptyPayloadAndALogEntry) {
   ASSERT_TRUE(tpath::Remove(File("lost.tga")));
   Entry image = WriteEntryOf(*texture, m_dir, 0);
   EXPECT_EQ(image.data, (std::vector<uint8_t>{0, 0, 0, 0}));
-  EXPECT_EQ(image.record.size, 4u);
+  EXPECT_EQ(image.record.m_size, 4);
   EXPECT_NE(log.Text().find("lost.tga"), std::string::npos);
 }
 

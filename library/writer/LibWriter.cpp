@@ -1,0 +1,462 @@
+#include "library/writer/LibWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "library/TallowmereDoc.h"
+#include "library/items/BuiltinBitmaps.h"
+#include "library/items/Lib3DObject.h"
+#include "library/items/LibSkyDome.h"
+#include "library/items/LibSound.h"
+#include "library/items/LibTexture.h"
+#include "library/items/LieIndicator.h"
+#include "library/items/TextureFlags.h"
+#include "library/writer/Registration.h"
+#include "library/writer/TextureConversion.h"
+#include "platform/assettools/Log.h"
+#include "platform/ui/Prompt.h"
+#include "platform/win/LowIo.h"
+#include "platform/win/Path.h"
+#include "platform/win/Time.h"
+#include "resources/StringTable.h"
+
+using namespace libfile;
+
+namespace {
+
+// Written last in the lie-indicator section, in this order.
+constexpr UINT kBuiltinLieIds[] = {builtin::kLieUnplayable, builtin::kLieTee, builtin::kLieHole};
+
+// The count of sections that have no count field of their own goes here.
+constexpr size_t kNoCountField = std::numeric_limits<size_t>::max();
+
+template <class T>
+void ZeroFill(T& value) {
+  std::memset(static_cast<void*>(&value), 0, sizeof value);
+}
+
+void ShowUnableToOpen(const char* path) {
+  CString text;
+  text.Format(LoadStringId(ids::kUnableToOpenLibrary).c_str(), path ? path : "");
+  AppMessageBox(text, ids::kErrorCaption, MB_OK);
+}
+
+void ShowWriteFailed(const char* path) {
+  CString text;
+  text.Format(libwriter::kWriteFailed, path ? path : "");
+  Error(text);
+  AppMessageBox(text, ids::kErrorCaption, MB_OK);
+}
+
+// An existing file at the path must open for reading and writing, so that a
+// write-protected library is never replaced.
+bool ExistingTargetOpens(const char* path) {
+  if (!tpath::Exists(path)) return true;
+  int handle = _sopen(path, _O_RDWR | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+  if (handle < 0) return false;
+  _close(handle);
+  return true;
+}
+
+// Puts a program-wide switch back to its value before the scope.
+class ScopedSwitch {
+public:
+  ScopedSwitch(bool (*set)(bool), bool value) : m_set(set), m_previous(set(value)) {}
+  ~ScopedSwitch() { m_set(m_previous); }
+  ScopedSwitch(const ScopedSwitch&) = delete;
+  ScopedSwitch& operator=(const ScopedSwitch&) = delete;
+
+private:
+  bool (*m_set)(bool);
+  bool m_previous;
+};
+
+bool ReadAll(int handle, uint64_t offset, void* data, size_t size) {
+  if (_lseek(handle, static_cast<long>(offset), SEEK_SET) < 0) return false;
+  return _read(handle, data, static_cast<unsigned>(size)) == static_cast<int>(size);
+}
+
+}  // namespace
+
+// The three built-in lie indicators at the end of the lie-bitmap list for
+// one WriteLibrary: their files written out, their items made; afterwards the
+// items are deleted and only the files this run wrote are removed again.
+class CLibWriter::BuiltinLies {
+public:
+  explicit BuiltinLies(CDrawableBmpArray& list) : m_list(list) {
+    for (UINT id : kBuiltinLieIds) {
+      Entry entry{id, BuiltinBitmaps::Extract(id, true), new CLieIndicator};
+      m_entries.push_back(entry);
+      entry.item->Load(BuiltinBitmaps::PathOf(id));
+      m_list.Add(entry.item);
+    }
+  }
+  ~BuiltinLies() {
+    for (const Entry& entry : m_entries) {
+      if (entry.extracted) BuiltinBitmaps::Extract(entry.id, false);
+      for (int i = m_list.GetSize() - 1; i >= 0; --i) {
+        if (m_list[i] == entry.item) {
+          m_list.RemoveAt(i);
+          break;
+        }
+      }
+      delete entry.item;
+    }
+  }
+  BuiltinLies(const BuiltinLies&) = delete;
+  BuiltinLies& operator=(const BuiltinLies&) = delete;
+
+private:
+  struct Entry {
+    UINT id;
+    bool extracted;
+    CLieIndicator* item;
+  };
+  CDrawableBmpArray& m_list;
+  std::vector<Entry> m_entries;
+};
+
+uint32_t RelocateDirectoryRecord(LibIndexRecord& record, uint32_t base) {
+  if (record.m_cdLocation != record.m_hdLocation || record.m_cdLocation != record.m_location3)
+    Error(libwriter::kCorruptRecord);
+  record.m_cdLocation = static_cast<int32_t>(static_cast<uint32_t>(record.m_cdLocation) + base);
+  record.m_hdLocation = static_cast<int32_t>(static_cast<uint32_t>(record.m_hdLocation) + base);
+  record.m_location3 = static_cast<int32_t>(static_cast<uint32_t>(record.m_location3) + base);
+  return static_cast<uint32_t>(record.m_size);
+}
+
+uint32_t RelocateDirectory(std::span<LibIndexRecord> records, uint32_t base) {
+  uint32_t sum = 0;
+  for (LibIndexRecord& record : records) sum += RelocateDirectoryRecord(record, base);
+  return sum;
+}
+
+CString MakeTempFileName(const CString& folder) {
+  char name[MAX_PATH] = {};
+  if (GetTempFileNameA(folder, libwriter::kDataFilePrefix, libwriter::kDataFileUnique, name) == 0) return CString();
+  return CString(name);
+}
+
+CLibWriter::CLibWriter(const GUID& libraryId, CTallowmereDoc* document, const char* libraryName)
+    : m_LibraryId(libraryId), m_pDocument(document), m_strLibraryName(libraryName ? libraryName : "") {}
+
+CLibWriter::~CLibWriter() {
+  m_TextureThumbs.DeleteAllItems();
+  m_OwnedThumbs.DeleteAllItems();
+  m_Textures.RemoveAll();
+  m_Trees.RemoveAll();
+  m_Sounds.RemoveAll();
+  m_LieBitmaps.RemoveAll();
+  m_TreeThumbs.RemoveAll();
+  m_EffectTextures.RemoveAll();
+  m_SkyDomes.RemoveAll();
+  m_Structures.RemoveAll();
+  m_StructureThumbs.RemoveAll();
+}
+
+void CLibWriter::AddObject(CLib3DObject* object) {
+  if (!object) return;
+  m_Structures.Add(object);
+  CDrawableBmp* thumb = object->GetThumbnail();
+  if (!thumb) {
+    // The thumbnail section holds one record per structure.
+    thumb = new CLib3DObjectThumb;
+    m_OwnedThumbs.Add(thumb);
+  }
+  m_StructureThumbs.Add(thumb);
+}
+
+void CLibWriter::AddTexture(CLibTexture* texture) {
+  if (!texture) return;
+  m_Textures.Add(texture);
+  auto* thumb = new CLib3DObjectThumb;
+  thumb->SetThumbName(texture->m_strDescription);
+  m_TextureThumbs.Add(thumb);
+  for (int k = GetLieCount(texture->m_nType) - 1; k >= 0; --k) {
+    CLieIndicator& lie = texture->m_Lies[k];
+    if (m_LieBitmaps.FindItemByFileName(lie.GetPath(), false) < 0) m_LieBitmaps.Add(&lie);
+  }
+}
+
+void CLibWriter::AddEffectTexture(CLibTexture* texture) {
+  if (texture) m_EffectTextures.Add(texture);
+}
+
+void CLibWriter::AddSkyDome(CLibSkyDome* skyDome) {
+  if (skyDome) m_SkyDomes.Add(skyDome);
+}
+
+void CLibWriter::AddSound(CLibSound* sound) {
+  if (sound) m_Sounds.Add(sound);
+}
+
+bool CLibWriter::WriteLibrary(const char* path) {
+  if (!ExistingTargetOpens(path)) {
+    ShowUnableToOpen(path);
+    return false;
+  }
+  BuiltinLies builtins(m_LieBitmaps);
+  if (!WriteAllSections(path)) return false;
+  RegisterLibrary(m_LibraryId, path, m_strLibraryName, registration::kLibrariesKey);
+  DeleteLibrarySwapFiles(m_LibraryId);
+  if (m_pDocument) m_pDocument->m_bLibraryWritten = true;
+  return true;
+}
+
+template <class T>
+void CLibWriter::PutHeaderField(size_t offset, T value) {
+  if (offset == kNoCountField) return;
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memcpy(reinterpret_cast<uint8_t*>(&m_Header) + offset, &value, sizeof value);
+}
+
+template <class T>
+T CLibWriter::HeaderField(size_t offset) const {
+  T value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&m_Header) + offset, sizeof value);
+  return value;
+}
+
+long CLibWriter::LibraryPosition() const {
+  return m_pLibraryFile ? _tell(m_pLibraryFile->m_hFile) : -1;
+}
+
+bool CLibWriter::WriteLibraryBytes(const void* data, size_t size) {
+  if (!m_pLibraryFile || _write(m_pLibraryFile->m_hFile, data, static_cast<unsigned>(size)) != static_cast<int>(size))
+    m_bWriteFailed = true;
+  return !m_bWriteFailed;
+}
+
+bool CLibWriter::WriteLibraryBytesAt(uint64_t offset, const void* data, size_t size) {
+  if (!m_pLibraryFile || _lseek(m_pLibraryFile->m_hFile, static_cast<long>(offset), SEEK_SET) < 0) {
+    m_bWriteFailed = true;
+    return false;
+  }
+  return WriteLibraryBytes(data, size);
+}
+
+bool CLibWriter::OpenFiles(const char* path) {
+  m_bWriteFailed = false;
+  m_strDataFileName = MakeTempFileName(m_pDocument ? m_pDocument->GetDatFolder() : CString());
+  m_pDataFile = std::make_unique<TFile>();
+  if (m_strDataFileName.IsEmpty() ||
+      !m_pDataFile->Open(m_strDataFileName, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE)) {
+    Error(libwriter::kTempFileError);
+    CString text;
+    text.Format("%s %s.  The library wasn't created.", libwriter::kTempFileError, m_strDataFileName.c_str());
+    AppMessageBox(text, ids::kErrorCaption, MB_OK);
+    m_pDataFile.reset();
+    m_strDataFileName.Empty();
+    return false;
+  }
+  if (!m_Target.Open(path ? path : "")) {
+    Error(libwriter::kHeaderFileError);
+    ShowUnableToOpen(path);
+    return false;
+  }
+  m_pLibraryFile = std::make_unique<TFile>();
+  m_pLibraryFile->m_hFile = m_Target.Descriptor();
+  m_pLibraryFile->m_bOwnsHandle = 0;  // the temporary file is closed by its commit
+
+  LibraryHeader placeholder;
+  WriteLibraryBytes(&placeholder, sizeof placeholder);
+
+  m_Header.m_version = kVersion;
+  m_Header.m_checksum = 0;
+  m_Header.m_guid = m_LibraryId;
+  std::memset(m_Header.m_name, 0, sizeof m_Header.m_name);
+  std::strncpy(m_Header.m_name, m_strLibraryName.c_str(), kMaxNameLength);
+  return !m_bWriteFailed;
+}
+
+int32_t CLibWriter::WriteSection(size_t countField, size_t offsetField, CDrawableBmpArray& list, int pass) {
+  PutHeaderField<uint32_t>(offsetField, static_cast<uint32_t>(LibraryPosition()));
+  PutHeaderField<int16_t>(countField, static_cast<int16_t>(list.GetSize()));
+  int32_t sum = 0;
+  for (int i = 0; i < list.GetSize(); ++i) sum += list[i]->WriteEntry(*m_pLibraryFile, *m_pDataFile, pass);
+  return sum;
+}
+
+bool CLibWriter::WriteAllSections(const char* path) {
+  // Whatever ends the run, the data file goes and an unfinished library file
+  // never replaces the target.
+  struct Closer {
+    CLibWriter& writer;
+    ~Closer() { writer.CloseFiles(false); }
+  } closer{*this};
+  if (!OpenFiles(path)) return false;
+
+  auto section = [this](Section s, CDrawableBmpArray& list, int pass) {
+    const SectionInfo& info = kSections[s];
+    return WriteSection(info.ownCount ? info.countField : kNoCountField, info.offsetField, list, pass);
+  };
+  auto lowLodLight = [this] {
+    if (m_pDocument) m_pDocument->SelectTreeLight(true);
+  };
+
+  const int32_t textureBytes = section(kTextureImages, m_Textures, 0);
+  if (m_pDocument) m_pDocument->m_nTextureMemory = textureBytes;
+  section(kTextureNames, m_Textures, 1);
+  section(kLieBitmaps, m_LieBitmaps, 0);
+
+  lowLodLight();
+  section(kTreesHigh, m_Trees, 0);
+  section(kTreesMedium, m_Trees, 1);
+  section(kTreesLow, m_Trees, 2);
+  section(kTreesAnimation, m_Trees, 3);
+  section(kTreesMediumMesh, m_Trees, 4);
+  lowLodLight();
+  section(kStructures, m_Structures, 0);
+  lowLodLight();
+  section(kSounds, m_Sounds, 0);
+  {
+    ScopedSwitch grass(SetGrassEffectSwitch, true);
+    section(kGrassTextures, m_EffectTextures, 0);
+  }
+  {
+    ScopedSwitch noConversion(SetConvertToDDS, false);
+    section(kStructureThumbs, m_StructureThumbs, 0);
+    section(kTreeThumbs, m_TreeThumbs, 0);
+    section(kTextureThumbs, m_TextureThumbs, 0);
+  }
+  section(kSkyDomes, m_SkyDomes, 0);
+
+  // Every item appends exactly one record; anything else is a failed write.
+  const long records = 2L * m_Textures.GetSize() + m_LieBitmaps.GetSize() + 5L * m_Trees.GetSize() +
+                       m_Structures.GetSize() + m_Sounds.GetSize() + m_EffectTextures.GetSize() +
+                       m_StructureThumbs.GetSize() + m_TreeThumbs.GetSize() + m_TextureThumbs.GetSize() +
+                       m_SkyDomes.GetSize();
+  if (LibraryPosition() != static_cast<long>(kHeaderSize) + records * static_cast<long>(kIndexRecordSize))
+    m_bWriteFailed = true;
+
+  const bool finished = WriteTextureTable(kTextureEntryCountField, kTextureTableField) && Finalise();
+  if (!CloseFiles(finished)) {
+    ShowWriteFailed(path);
+    return false;
+  }
+  return true;
+}
+
+void CLibWriter::BuildTextureRecord(CLibTexture* texture, LibTextureRecord& record, LibLieRecord* lies) {
+  const uint32_t type = texture->m_nType;
+  const int count = GetLieCount(type);
+  record.m_numLies = static_cast<int16_t>(count);
+  const bool unplayable = (type & TextureTypeFlags::kUnplayable) != 0;
+  const CString unplayableText = LoadStringId(ids::kUnplayable);
+  for (int k = 0; k < count; ++k) {
+    CLieIndicator& lie = texture->m_Lies[k];
+    LibLieRecord& out = lies[k];
+    out.m_bitmap = static_cast<int16_t>(m_LieBitmaps.FindItemByFileName(lie.GetPath(), false));
+    std::memcpy(out.m_coefs, &lie.m_Coefs, sizeof out.m_coefs);
+    out.m_typeWord = type;
+    const int sound = m_pDocument ? m_pDocument->FindSoundIndex(lie.GetSoundRef()) : lie.GetSoundRef().GetId();
+    out.m_sound = static_cast<int16_t>(sound);
+    const CString& text = unplayable ? unplayableText : lie.m_strLieText;
+    std::memset(out.m_text, 0, sizeof out.m_text);
+    std::memcpy(out.m_text, text.c_str(), std::min(sizeof out.m_text, static_cast<size_t>(text.GetLength())));
+    out.m_zero = 0;
+  }
+  TexRenderPropsC& props = texture->m_RenderProps;
+  if (props.m_grassEffect >= m_EffectTextures.GetSize()) props.m_grassEffect = TexRenderPropsC::kNoGrassEffect;
+  std::memcpy(&record.m_renderProps, &props, sizeof record.m_renderProps);
+  BYTE rect[sizeof(LibObjRectRecord)];
+  texture->m_ObjRect.GetLibraryRecord(rect);
+  std::memcpy(&record.m_rect, rect, sizeof record.m_rect);
+}
+
+bool CLibWriter::WriteTextureTable(size_t countField, size_t offsetField) {
+  const uint32_t tableOffset = static_cast<uint32_t>(LibraryPosition());
+  const int n = m_Textures.GetSize();
+  const size_t entries = static_cast<size_t>(n) + 1;
+  PutHeaderField<uint32_t>(offsetField, tableOffset);
+  PutHeaderField<int16_t>(countField, static_cast<int16_t>(entries));
+
+  std::vector<uint8_t> table(kTextureEntrySize * entries, 0);
+  const size_t lieAreas = kTextureRecordSize * entries;
+  auto put = [&](size_t i, LibTextureRecord& record, const LibLieRecord (&lies)[kLiesPerTexture]) {
+    record.m_lieArea = tableOffset + static_cast<uint32_t>(lieAreas + kLieAreaSize * i);
+    std::memcpy(table.data() + kTextureRecordSize * i, &record, sizeof record);
+    std::memcpy(table.data() + lieAreas + kLieAreaSize * i, lies, kLieAreaSize);
+  };
+  for (int i = 0; i < n; ++i) {
+    LibTextureRecord record;
+    LibLieRecord lies[kLiesPerTexture];
+    ZeroFill(record);
+    ZeroFill(lies);
+    BuildTextureRecord(static_cast<CLibTexture*>(m_Textures[i]), record, lies);
+    put(static_cast<size_t>(i), record, lies);
+  }
+
+  LibTextureRecord outOfBounds;
+  LibLieRecord lies[kLiesPerTexture];
+  ZeroFill(outOfBounds);
+  ZeroFill(lies);
+  std::memcpy(lies[0].m_coefs, kOutOfBoundsCoefs, sizeof lies[0].m_coefs);
+  lies[0].m_typeWord = kOutOfBoundsType;
+  lies[0].m_sound = kOutOfBoundsSound;
+  std::memcpy(lies[0].m_text, kOutOfBoundsText, std::strlen(kOutOfBoundsText));
+  lies[0].m_bitmap = kNoBitmap;
+  put(static_cast<size_t>(n), outOfBounds, lies);
+
+  return WriteLibraryBytes(table.data(), table.size());
+}
+
+bool CLibWriter::Finalise() {
+  if (m_bWriteFailed) return false;
+  const int library = m_pLibraryFile->m_hFile;
+  const int data = m_pDataFile->m_hFile;
+  const uint32_t headerPart = static_cast<uint32_t>(LibraryPosition());
+  m_Header.m_headerSize = headerPart;
+
+  // The data area.
+  if (_lseek(data, 0, SEEK_SET) != 0) return m_bWriteFailed = true, false;
+  std::vector<uint8_t> chunk(libwriter::kCopyChunk);
+  for (;;) {
+    const int got = _read(data, chunk.data(), libwriter::kCopyChunk);
+    if (got < 0) return m_bWriteFailed = true, false;
+    if (got == 0) break;
+    if (!WriteLibraryBytes(chunk.data(), static_cast<size_t>(got))) return false;
+  }
+  const long fileSize = LibraryPosition();
+
+  // The directory, moved by the header part in one pass.
+  const uint32_t table = HeaderField<uint32_t>(kTextureTableField);
+  std::vector<LibIndexRecord> directory((table - kHeaderSize) / kIndexRecordSize);
+  const size_t directoryBytes = directory.size() * kIndexRecordSize;
+  if (!ReadAll(library, kHeaderSize, directory.data(), directoryBytes)) return m_bWriteFailed = true, false;
+  m_Header.m_dataSize = RelocateDirectory(directory, headerPart);
+  if (!WriteLibraryBytesAt(kHeaderSize, directory.data(), directoryBytes)) return false;
+  if (static_cast<long>(headerPart) + static_cast<long>(m_Header.m_dataSize) != fileSize) m_bWriteFailed = true;
+
+  // The header, then its checksum over the header part as it is on disk.
+  if (!WriteLibraryBytesAt(0, &m_Header, sizeof m_Header)) return false;
+  std::vector<uint8_t> headerBytes(headerPart);
+  if (!ReadAll(library, 0, headerBytes.data(), headerBytes.size())) {
+    Error(libwriter::kReadError);
+    return m_bWriteFailed = true, false;
+  }
+  auto* image = reinterpret_cast<LibraryHeader*>(headerBytes.data());
+  image->Fixup(reinterpret_cast<intptr_t>(headerBytes.data()));
+  m_Header.m_checksum = LibraryHeader::ComputeCRC(headerBytes.data(), headerBytes.size());
+  return WriteLibraryBytesAt(0, &m_Header, sizeof m_Header);
+}
+
+bool CLibWriter::CloseFiles(bool commit) {
+  if (m_pDataFile) {
+    if (m_pDataFile->IsOpen()) _close(m_pDataFile->m_hFile);
+    m_pDataFile->m_hFile = -1;
+    m_pDataFile.reset();
+    tpath::Remove(m_strDataFileName.view());
+    m_strDataFileName.Empty();
+  }
+  if (m_pLibraryFile) {
+    m_pLibraryFile->m_hFile = -1;  // the commit closes it
+    m_pLibraryFile.reset();
+  }
+  // Only a file written in full is renamed over the target.
+  const bool committed = commit && !m_bWriteFailed && m_Target.Commit();
+  m_Target.Abandon();
+  return committed;
+}

@@ -1,0 +1,141 @@
+// The library writer: turns the items of a library document into the
+// finished library file (shared/LibraryFile.h has the layout). Create Library
+// makes one per run, hands it the items list by list and calls WriteLibrary.
+//
+// Payloads go to a separate data file while their directory records go to the
+// library file, so every item is read and written once although the size of
+// the directory is known only at the end; the data file is then appended and
+// the directory moved by the header-part size in one pass.
+//
+// The library file is written beside the target under a temporary name and
+// renamed over the target only when everything succeeded, so a failed or
+// abandoned run leaves the previous library whole; the library is registered
+// only after that rename.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "library/DrawableBmpArray.h"
+#include "platform/mfc/CString.h"
+#include "platform/win/AtomicFile.h"
+#include "platform/win/Types.h"
+#include "shared/CompilerTypes.h"
+#include "shared/LibraryFile.h"
+
+class CLib3DObject;
+class CLibSkyDome;
+class CLibSound;
+class CLibTexture;
+class CTallowmereDoc;
+
+// The messages the writer logs.
+namespace libwriter {
+constexpr const char* kTempFileError = "Unable to create temporary file";
+constexpr const char* kHeaderFileError = "Unable to create header file";
+constexpr const char* kReadError = "File read error";
+constexpr const char* kCorruptRecord = "Corupt file";
+// The data file's name: the temporary name with this prefix and unique number.
+constexpr const char* kDataFilePrefix = "tda";
+constexpr UINT kDataFileUnique = 1;
+// The data file is appended to the library file in chunks of this size.
+constexpr unsigned kCopyChunk = 8192;
+// What the user is told when the finished file could not be written in full.
+constexpr const char* kWriteFailed =
+    "Unable to write the library file %s.  The library wasn't created; an earlier file of that name was left as it was.";
+}  // namespace libwriter
+
+class CLibWriter {
+public:
+  // Copies the GUID and the name (the header keeps its first 38 characters),
+  // empties the lists and zero-fills the header.
+  CLibWriter(const GUID& libraryId, CTallowmereDoc* document, const char* libraryName);
+  // Deletes the thumbnails the writer made; the document's items stay.
+  ~CLibWriter();
+  CLibWriter(const CLibWriter&) = delete;
+  CLibWriter& operator=(const CLibWriter&) = delete;
+
+  // A structure and its thumbnail (one without a thumbnail gets an empty one).
+  void AddObject(CLib3DObject* object);
+  // A terrain texture, a thumbnail that carries its description, and the
+  // indicator bitmaps of its used lies that no listed bitmap of the same file
+  // name stands for yet.
+  void AddTexture(CLibTexture* texture);
+  void AddEffectTexture(CLibTexture* texture);
+  void AddSkyDome(CLibSkyDome* skyDome);
+  void AddSound(CLibSound* sound);
+
+  // Writes the library file at the path, registers it and removes the game's
+  // swap files for it. False, with the user told, when an existing file at
+  // the path cannot be opened for writing (message 61350) or when the file
+  // could not be written in full; then nothing is registered and the file at
+  // the path is left as it was. Sets the document's texture memory and, on
+  // success, its library-written flag. The user exception of a missing
+  // texture tool passes through, leaving the target as it was.
+  bool WriteLibrary(const char* path);
+
+  // What the writer holds, in the order it writes it.
+  const CDrawableBmpArray& Textures() const { return m_Textures; }
+  const CDrawableBmpArray& LieBitmaps() const { return m_LieBitmaps; }
+  const CDrawableBmpArray& EffectTextures() const { return m_EffectTextures; }
+  const CDrawableBmpArray& Structures() const { return m_Structures; }
+  const CDrawableBmpArray& StructureThumbs() const { return m_StructureThumbs; }
+  const CDrawableBmpArray& TextureThumbs() const { return m_TextureThumbs; }
+  const CDrawableBmpArray& SkyDomes() const { return m_SkyDomes; }
+  const CDrawableBmpArray& Sounds() const { return m_Sounds; }
+
+private:
+  class BuiltinLies;
+
+  bool OpenFiles(const char* path);
+  int32_t WriteSection(size_t countField, size_t offsetField, CDrawableBmpArray& list, int pass);
+  bool WriteAllSections(const char* path);
+  void BuildTextureRecord(CLibTexture* texture, LibTextureRecord& record, LibLieRecord* lies);
+  bool WriteTextureTable(size_t countField, size_t offsetField);
+  bool Finalise();
+  // Closes both files and removes the data file; with `commit` renames the
+  // library file over the target, otherwise drops it. True when committed.
+  bool CloseFiles(bool commit);
+
+  bool WriteLibraryBytes(const void* data, size_t size);
+  bool WriteLibraryBytesAt(uint64_t offset, const void* data, size_t size);
+  long LibraryPosition() const;
+
+  template <class T>
+  void PutHeaderField(size_t offset, T value);
+  template <class T>
+  T HeaderField(size_t offset) const;
+
+  GUID m_LibraryId;
+  CTallowmereDoc* m_pDocument;  // not owned
+  CDrawableBmpArray m_Textures;
+  CDrawableBmpArray m_Trees;
+  CDrawableBmpArray m_Sounds;
+  CDrawableBmpArray m_LieBitmaps;
+  CDrawableBmpArray m_TreeThumbs;
+  CDrawableBmpArray m_EffectTextures;
+  CDrawableBmpArray m_SkyDomes;
+  CDrawableBmpArray m_Structures;
+  CDrawableBmpArray m_StructureThumbs;
+  CDrawableBmpArray m_TextureThumbs;  // owned
+  std::unique_ptr<TFile> m_pLibraryFile;
+  std::unique_ptr<TFile> m_pDataFile;
+  CString m_strDataFileName;
+  CString m_strLibraryName;
+  LibraryHeader m_Header;
+
+  CDrawableBmpArray m_OwnedThumbs;  // empty thumbnails of structures that had none
+  AtomicFile m_Target;              // the library file under its temporary name
+  bool m_bWriteFailed = false;      // a write or read of the writer's own failed
+};
+
+// Moves one directory record by `base`; logs "Corupt file" when its three
+// offsets differ (it is moved all the same). Returns its size.
+uint32_t RelocateDirectoryRecord(LibIndexRecord& record, uint32_t base);
+// Moves a run of directory records by `base`; the sum of their sizes.
+uint32_t RelocateDirectory(std::span<LibIndexRecord> records, uint32_t base);
+// The data file's name: the temporary name "<folder>tda1.tmp" in the folder
+// (the same every run); "" when it does not fit a path.
+CString MakeTempFileName(const CString& folder);
