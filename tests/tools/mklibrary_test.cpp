@@ -18,14 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "library/IniFileSubstitute.h"
 #include "library/items/BallPresets.h"
+#include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
 #include "library/items/TextureFlags.h"
+#include "library/writer/LibraryCheck.h"
+#include "library/writer/Registration.h"
 #include "platform/assettools/ObjFile.h"
+#include "platform/coursedata/LibraryC.h"
 #include "platform/coursedata/TextureType.h"
 #include "platform/ini/IniEngine.h"
 #include "platform/util/Dib.h"
 #include "platform/util/Guid.h"
+#include "platform/util/Registry.h"
 #include "platform/win/Path.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -42,8 +48,10 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs a built program with the arguments, its output captured in `dir`.
-ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& dir) {
+// Runs a built program with the arguments, its output captured in `dir`;
+// with an environment given, in that environment instead of this process's.
+ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& dir,
+                const std::vector<std::string>* env = nullptr) {
   const std::string program = BinDir() + "/" + name;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -54,9 +62,14 @@ ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, c
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> envp;
+  if (env) {
+    for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
   pid_t pid = 0;
   ToolRun run;
-  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return run;
   int status = 0;
@@ -114,6 +127,11 @@ std::vector<ManifestLine> OfKind(const std::vector<ManifestLine>& lines, const s
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -540,4 +558,291 @@ TEST(MklibraryArguments, AnOutputFolderThatCannotBeMadeFailsWithItsName) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "mklibrary: " + dir.file("file/lib") + ": the folder cannot be made\n");
   EXPECT_EQ(ReadText(dir.file("file")), "in the way");
+}
+
+// ---------------------------------------------------------------------------
+// The example built for real: the headless program on the generated ini, and
+// a document built in code from the same ini with the structure and the
+// grass-effect texture added.
+
+namespace {
+
+constexpr const char* kExampleGuid = "{3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5A1E0}";
+
+// This process's environment without a display and without the user's
+// folders: the registry, home and data folders all inside `dir`.
+std::vector<std::string> HeadlessEnvironment(const std::string& dir) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool drop = false;
+    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TALLOWMERE_", "HOME=",
+                             "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME="})
+      drop = drop || entry.rfind(name, 0) == 0;
+    if (!drop) env.push_back(entry);
+  }
+  for (const char* folder : {"home", "data", "config", "cache"}) tpath::MakeDirs(dir + "/" + folder);
+  env.push_back("TALLOWMERE_NONINTERACTIVE=1");
+  env.push_back("TALLOWMERE_REGISTRY=" + dir + "/registry");
+  env.push_back("HOME=" + dir + "/home");
+  env.push_back("XDG_DATA_HOME=" + dir + "/data");
+  env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
+  env.push_back("XDG_CACHE_HOME=" + dir + "/cache");
+  return env;
+}
+
+// The program is built with the user interface; without it there is no
+// headless road to run.
+bool ProgramIsBuilt() { return tpath::Exists(BinDir() + "/tallowmere"); }
+
+std::string RegistryValue(const std::string& guid, const char* name) {
+  RegEntry entry(HKEY_LOCAL_MACHINE, (std::string(registration::kLibrariesPath) + "\\" + guid).c_str());
+  char buffer[512];
+  return entry.GetValue(name, buffer, sizeof buffer) > 0 ? std::string(buffer) : std::string("(missing)");
+}
+
+std::string GuidText(const GUID& guid) {
+  char text[CGUIDUtils::kGuidTextLength + 1];
+  CGUIDUtils::StringFromGUID(&guid, text);
+  return text;
+}
+
+// The texture-table entry of each terrain texture, by its lower-cased file
+// name (the texture-name payloads are in table order).
+std::map<std::string, int> EntriesByName(const LibraryC& lib) {
+  std::map<std::string, int> entries;
+  for (int i = 0; i < lib.RecordCount(libfile::kTextureNames); ++i) {
+    const std::span<const uint8_t> name = lib.Payload(libfile::kTextureNames, i);
+    EXPECT_FALSE(name.empty());
+    if (name.empty()) continue;
+    EXPECT_EQ(name.back(), 0);
+    entries[Lower(std::string(name.begin(), name.end() - 1))] = i;
+  }
+  return entries;
+}
+
+std::string LieText(const LibLieRecord& lie) { return std::string(lie.m_text, strnlen(lie.m_text, sizeof lie.m_text)); }
+
+// What the texture table of the example must say, wherever the sort by
+// alpha has put each texture.
+void ExpectExampleTextureTable(const LibraryC& lib) {
+  const std::map<std::string, int> entry = EntriesByName(lib);
+  for (const TextureCase& c : ExampleTextures()) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(entry.count(c.file));
+    const int e = entry.at(c.file);
+    const LibTextureRecord record = lib.TextureRecord(e);
+    EXPECT_EQ(record.m_numLies, static_cast<int16_t>(c.lieTexts.size()));
+    EXPECT_EQ((record.m_renderProps.m_flags & TextureRenderFlags::kAlpha) != 0, c.alpha);
+    for (int k = 0; k < record.m_numLies; ++k) {
+      const LibLieRecord lie = lib.LieRecord(e, k);
+      EXPECT_EQ(lie.m_typeWord, c.typeWord);
+      // Unplayable textures carry that word instead of their own lie text.
+      EXPECT_EQ(LieText(lie), (c.typeWord & TextureTypeFlags::kUnplayable) ? "Unplayable" : c.lieTexts[size_t(k)]);
+      EXPECT_GE(lie.m_bitmap, 0);
+      EXPECT_LT(lie.m_bitmap, lib.RecordCount(libfile::kLieBitmaps));
+    }
+  }
+  // Sand 4, Rough 3, others 1.
+  EXPECT_EQ(lib.TextureRecord(entry.at("bunker.tga")).m_numLies, 4);
+  EXPECT_EQ(lib.TextureRecord(entry.at("rough.tga")).m_numLies, 3);
+  // One record per indicator file: the lies that share a file share its index.
+  const int16_t shortLie = lib.LieRecord(entry.at("fairway.tga"), 0).m_bitmap;
+  for (const char* file : {"green.bmp", "fringe.tga", "cartpath.tga"})
+    EXPECT_EQ(lib.LieRecord(entry.at(file), 0).m_bitmap, shortLie) << file;
+  EXPECT_EQ(lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap, lib.LieRecord(entry.at("rough.tga"), 2).m_bitmap);
+  EXPECT_EQ(lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap, lib.LieRecord(entry.at("hedge_leaves.tga"), 0).m_bitmap);
+  EXPECT_NE(lib.LieRecord(entry.at("rough.tga"), 0).m_bitmap, lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap);
+  // Distinct files: the eight of the ini, the default "Lie Fairway.tga" of the
+  // panorama's textures, then the three built-in ones ("Lie Unplayable.tga",
+  // "Lie Tee.tga", "Lie Hole.tga"); the tee box points at the built-in
+  // "Lie Tee.tga", the later of the two of that name.
+  const int bitmaps = lib.RecordCount(libfile::kLieBitmaps);
+  EXPECT_EQ(bitmaps, 12);
+  EXPECT_EQ(lib.LieRecord(entry.at("teebox.tga"), 0).m_bitmap, bitmaps - 2);
+  // Ten coefficients from the ini; fewer than ten give the preset.
+  LieCoefsC preset;
+  GetBallPreset(preset, 0);
+  const LibLieRecord deep = lib.LieRecord(entry.at("rough.tga"), 2), light = lib.LieRecord(entry.at("rough.tga"), 0);
+  for (int i = 0; i < LieCoefsC::kCount; ++i) EXPECT_FLOAT_EQ(deep.m_coefs[i], preset[i]) << i;
+  EXPECT_FLOAT_EQ(light.m_coefs[LieCoefsC::kClubVelocity], 0.9f);
+  EXPECT_FLOAT_EQ(light.m_coefs[LieCoefsC::kTerrainDeformation], 40.0f);
+  // No library sound is one of the game's: the lies keep the sound ids.
+  EXPECT_EQ(lib.LieRecord(entry.at("fairway.tga"), 0).m_sound, 902);
+  EXPECT_EQ(lib.LieRecord(entry.at("bunker.tga"), 3).m_sound, 906);
+  EXPECT_NE(lib.TextureRecord(entry.at("pond.tga")).m_renderProps.m_flags & TextureRenderFlags::kPond, 0u);
+}
+
+}  // namespace
+
+TEST(ExampleBuild, HeadlessProgramBuildsRegistersAndLogsTheExample) {
+  if (!ProgramIsBuilt()) GTEST_SKIP() << "tallowmere is not built (TALLOWMERE_BUILD_UI=OFF)";
+  TempDir dir;
+  ASSERT_EQ(RunTool("mklibrary", {"example", dir.file("example"), dir.file("build")}, dir.path()).exitCode, 0);
+  const std::vector<std::string> env = HeadlessEnvironment(dir.path());
+  const ToolRun run = RunTool("tallowmere", {dir.file("example/library.ini")}, dir.path(), &env);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+  const std::string qzb = dir.file("build/Tallowmere Example.QZB"), log = dir.file("build/Tallowmere Example.log");
+  ASSERT_TRUE(tpath::Exists(qzb));
+  ASSERT_TRUE(tpath::Exists(log));
+  const std::string logText = ReadText(log);
+  for (const char* failure : {"Unable to launch", "Unable to create", "File read error", "Corupt file",
+                              "Unable to open", "Unable to write", "invalid texture type", "larger than 64x64"})
+    EXPECT_EQ(logText.find(failure), std::string::npos) << failure << "\n" << logText;
+  // Only the library file, its log and the intermediate files in Temp.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("build"))) {
+    const std::string name = entry.path().filename().string();
+    const bool expected = name == "Tallowmere Example.QZB" || name == "Tallowmere Example.log" ||
+                          (name.size() > 4 && name.substr(name.size() - 4) == ".dds") ||
+                          (name.size() > 8 && name.substr(name.size() - 8) == ".dds.src");
+    EXPECT_TRUE(expected) << name;
+  }
+
+  {
+    ScopedEnv registry("TALLOWMERE_REGISTRY", dir.file("registry").c_str());
+    EXPECT_EQ(RegistryValue(kExampleGuid, "Name"), "Tallowmere Example");
+    EXPECT_EQ(RegistryValue(kExampleGuid, "Filename"), qzb);
+  }
+
+  const std::vector<uint8_t> bytes = ReadBytes(qzb);
+  const std::vector<std::string> problems = ValidateLibraryFile(bytes);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(RunTool("qzbcheck", {qzb}, dir.path()).exitCode, 0);
+
+  LibraryC lib;
+  ASSERT_TRUE(lib.Open(qzb.c_str())) << lib.GetError();
+  EXPECT_EQ(lib.Name(), "Tallowmere Example");
+  GUID guid{};
+  ASSERT_EQ(CGUIDUtils::GUIDFromString(kExampleGuid, &guid), 0);
+  EXPECT_EQ(std::memcmp(&lib.Header().m_guid, &guid, sizeof guid), 0);
+  // Ten terrain textures and the six of the panorama (four sectors, bowl,
+  // dummy), which its sky dome added.
+  EXPECT_EQ(lib.RecordCount(libfile::kTextureImages), 16);
+  EXPECT_EQ(lib.TextureEntryCount(), 17);
+  EXPECT_EQ(lib.RecordCount(libfile::kSounds), 2);
+  EXPECT_EQ(lib.RecordCount(libfile::kSkyDomes), 1);
+  EXPECT_EQ(lib.RecordCount(libfile::kStructures), 0);
+  EXPECT_EQ(lib.RecordCount(libfile::kGrassTextures), 0);
+  // The sounds are the WAV files as they are.
+  EXPECT_EQ(std::vector<uint8_t>(lib.Payload(libfile::kSounds, 0).begin(), lib.Payload(libfile::kSounds, 0).end()),
+            ReadBytes(dir.file("example/sounds/chime.wav")));
+  ExpectExampleTextureTable(lib);
+}
+
+TEST(ExampleBuild, HeadlessProgramRefusesNamesThatLeaveTheTempFolder) {
+  if (!ProgramIsBuilt()) GTEST_SKIP() << "tallowmere is not built (TALLOWMERE_BUILD_UI=OFF)";
+  for (const char* name : {"../Escape", "sub/Escape", "sub\\Escape", ".."}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    ASSERT_EQ(RunTool("mklibrary", {"example", dir.file("example"), dir.file("build")}, dir.path()).exitCode, 0);
+    ASSERT_TRUE(ini::IniEngine(dir.file("example/library.ini")).Write("misc", "Name", name));
+    tpath::MakeDirs(dir.file("build/sub"));
+    const std::vector<std::string> env = HeadlessEnvironment(dir.path());
+    const ToolRun run = RunTool("tallowmere", {dir.file("example/library.ini")}, dir.path(), &env);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("would put the library outside its \"Temp\" folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(tpath::Exists(dir.file("Escape.QZB")));
+    EXPECT_FALSE(tpath::Exists(dir.file("build/sub/Escape.QZB")));
+    EXPECT_FALSE(tpath::Exists(dir.file("build/.QZB")));
+    EXPECT_FALSE(tpath::Exists(dir.file("registry/machine.reg")) &&
+                 ReadText(dir.file("registry/machine.reg")).find(kExampleGuid) != std::string::npos);
+  }
+}
+
+namespace {
+// The document road: the example ini loaded into a document in code, the
+// pieces a library ini cannot name added, Create Library in settings mode.
+class ExampleDocumentBuild : public ItemWorld {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(RunTool("mklibrary", {"example", File("example"), File("build")}, m_dir.path()).exitCode, 0);
+    tpath::MakeDirs(File("dat"));
+    tpath::MakeDirs(File("out"));
+    m_doc.ImportIni(File("example/library.ini").c_str());
+  }
+  CLibTexture* Texture(const char* file) {
+    for (int i = 0; i < m_doc.m_Textures.GetSize(); ++i)
+      if (Lower(m_doc.m_Textures[i]->GetFileName().c_str()) == file) return dynamic_cast<CLibTexture*>(m_doc.m_Textures[i]);
+    ADD_FAILURE() << file << " is not in the document";
+    return nullptr;
+  }
+  void Configure() {
+    m_doc.m_Settings.WriteStr(settings::kIntermediateFiles, "Bitmaps 16", m_target.c_str());
+    m_doc.m_Settings.WriteStr(settings::kIntermediateFiles, settings::kDatFile, File("dat/library.dat").c_str());
+    m_doc.m_Settings.WriteStr(settings::kMisc, "Library Name", "Example With Clubhouse");
+    m_doc.SetPathName(File("example.tlb").c_str(), FALSE);
+  }
+
+  ScopedLog m_log{File("document.log")};
+  const std::string m_target = File("out/Example With Clubhouse.QZB");
+};
+}  // namespace
+
+TEST_F(ExampleDocumentBuild, StructureAndGrassEffectTextureReachTheLibrary) {
+  ASSERT_EQ(m_doc.m_Textures.GetSize(), 16);
+  ASSERT_EQ(m_doc.m_Sounds.GetSize(), 2);
+  ASSERT_EQ(m_doc.m_SkyDomes.GetSize(), 1);
+  auto* structure = new CLibStructure;
+  structure->Load(File("example/structures/clubhouse.obj").c_str());
+  m_doc.m_Structures.Add(structure);
+  // Its two textures joined the terrain-texture list.
+  ASSERT_EQ(m_doc.m_Textures.GetSize(), 18);
+  const int grass = m_doc.AddEffectTexture(File("example/effects/grass_blades.tga").c_str());
+  ASSERT_EQ(grass, 0);
+  Texture("fairway.tga")->m_RenderProps.m_grassEffect = static_cast<int16_t>(grass);
+  // An index beyond the grass-effect list is written as -1, in the document too.
+  Texture("rough.tga")->m_RenderProps.m_grassEffect = 5;
+  Configure();
+
+  m_doc.CreateLibrary(true);
+  ASSERT_TRUE(m_doc.m_bLibraryWritten) << m_log.Text();
+  EXPECT_TRUE(m_prompts->History().empty());
+  EXPECT_EQ(GrassOf(Texture("rough.tga")->m_RenderProps), -1);
+  EXPECT_EQ(GrassOf(Texture("fairway.tga")->m_RenderProps), 0);
+  EXPECT_TRUE(tpath::Exists(File("example.tlb")));  // saved before the build
+
+  const std::vector<uint8_t> bytes = ReadBytes(m_target);
+  const std::vector<std::string> problems = ValidateLibraryFile(bytes);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  LibraryC lib;
+  ASSERT_TRUE(lib.Open(m_target.c_str())) << lib.GetError();
+  EXPECT_EQ(lib.Name(), "Example With Clubhouse");
+  EXPECT_EQ(lib.RecordCount(libfile::kStructures), 1);
+  EXPECT_GT(lib.Record(libfile::kStructures, 0).m_size, 0u);
+  EXPECT_EQ(lib.RecordCount(libfile::kStructureThumbs), 1);
+  EXPECT_EQ(lib.RecordCount(libfile::kGrassTextures), 1);
+  EXPECT_GT(lib.Record(libfile::kGrassTextures, 0).m_size, 0u);
+  EXPECT_EQ(lib.RecordCount(libfile::kTextureImages), 18);
+  EXPECT_EQ(lib.RecordCount(libfile::kSounds), 2);
+  EXPECT_EQ(lib.RecordCount(libfile::kSkyDomes), 1);
+  const std::map<std::string, int> entry = EntriesByName(lib);
+  EXPECT_EQ(lib.TextureRecord(entry.at("fairway.tga")).m_renderProps.m_grassEffect, 0);
+  EXPECT_EQ(lib.TextureRecord(entry.at("rough.tga")).m_renderProps.m_grassEffect, -1);
+  EXPECT_EQ(lib.TextureRecord(entry.at("bunker.tga")).m_renderProps.m_grassEffect, -1);
+  EXPECT_TRUE(entry.count("clubhouse_wall.tga"));
+  EXPECT_TRUE(entry.count("clubhouse_roof.tga"));
+  ExpectExampleTextureTable(lib);
+  // The grass-effect texture is converted with alpha.
+  const std::string dds = ReadText(File("dat/grass_blades.tga.dds.src"));
+  EXPECT_NE(dds.find("DXT3"), std::string::npos) << dds;
+
+  // Registered under the document's own GUID, from its settings.
+  EXPECT_EQ(RegistryValue(GuidText(m_doc.m_LibraryGuid), "Filename"), m_target);
+  EXPECT_EQ(RegistryValue(GuidText(m_doc.m_LibraryGuid), "Name"), "Example With Clubhouse");
+  EXPECT_NE(GuidText(m_doc.m_LibraryGuid), kExampleGuid);
+}
+
+TEST_F(ExampleDocumentBuild, APathThatAnotherLibraryRegistersIsRefused) {
+  // The headless example registered first, at the path this document wants.
+  GUID other{};
+  ASSERT_EQ(CGUIDUtils::GUIDFromString(kExampleGuid, &other), 0);
+  RegisterLibrary(other, Upper(m_target).c_str(), "Tallowmere Example", registration::kLibrariesKey);
+  Configure();
+  m_prompts->Answer(PromptKind::Message, IDOK, "is already registered");
+  m_doc.CreateLibrary(true);
+  EXPECT_FALSE(m_doc.m_bLibraryWritten);
+  ASSERT_EQ(m_prompts->History().size(), 1u);
+  EXPECT_NE(std::string(m_prompts->History()[0].message.text.c_str()).find("is already registered"), std::string::npos);
+  EXPECT_FALSE(tpath::Exists(m_target));
 }
