@@ -1,8 +1,25 @@
 #include "app/InteractiveStart.h"
 #include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
+#include "platform/mfc/CException.h"
+#include "platform/ui/Prompt.h"
+#include "resources/StringTable.h"
 
 namespace {
+// Runs a command of the library document. A framework exception ends the
+// command, as the framework's message loop ends it: the user exception
+// after the user was told, any other with its text shown.
+void RunDocumentCommand(CDocument* document, UINT id) {
+  auto* doc = dynamic_cast<CTallowmereDoc*>(document);
+  if (!doc) return;
+  try {
+    doc->OnCommand(id);
+  } catch (CException& e) {
+    CString text = e.GetErrorMessage();
+    if (!text.IsEmpty()) AppMessageBox(text, ids::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
 // The application's view of the editor: the main frame's active view and
 // its way of opening documents.
 class EditorViews : public ActiveViewSource {
@@ -29,6 +46,10 @@ int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv) {
   app.SetDocumentOpener(&opener);
   int result = RunInteractiveEditor(argc, argv, RUNTIME_CLASS(CTallowmereDoc), [&app](CInteractiveEditor& editor) {
     editor.MainFrame()->SetApplicationCommand(appcmd::kBatchCreate, [&app] { app.OnBatchCreate(); });
+    // Commands whose handlers are not built stay disabled.
+    editor.MainFrame()->SetDocumentCommands(
+        {[](CDocument* document) { return document->IsKindOf(RUNTIME_CLASS(CTallowmereDoc)); },
+         &RunDocumentCommand, &CTallowmereDoc::HasCommand});
   });
   app.SetActiveViewSource(nullptr);
   app.SetDocumentOpener(nullptr);

@@ -14,6 +14,7 @@
 #include "app/QtPrompts.h"
 #include "editor/TallowmereView.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/WaitCursor.h"
 #include "resources/MainMenu.h"
 #include "resources/StringTable.h"
 
@@ -61,6 +62,12 @@ CInteractiveEditor::CInteractiveEditor(CRuntimeClass* libraryDocClass)
   g_editor = this;
   SetInteractivePromptService(m_prompts.get());
   CDocument::SetRecentFileHook(&OnRecentFile);
+  SetWaitCursorHandler([](bool on) {
+    if (on)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  });
 }
 
 CInteractiveEditor::~CInteractiveEditor() {
@@ -69,6 +76,7 @@ CInteractiveEditor::~CInteractiveEditor() {
   m_mainFrame.reset();
   m_docManager.reset();
   CDocument::SetRecentFileHook(nullptr);
+  SetWaitCursorHandler({});
   SetInteractivePromptService(nullptr);
   if (g_editor == this) g_editor = nullptr;
 }

@@ -233,7 +233,8 @@ void CMainFrame::UpdateCommandUI() {
     if (QAction* action = CommandAction(id)) action->setEnabled(on);
   };
   bool library = ActiveDocumentHandlesCommands();
-  for (UINT id : kDocumentCommandIds) enable(id, library);
+  for (UINT id : kDocumentCommandIds)
+    enable(id, library && (!m_documentCommands.available || m_documentCommands.available(id)));
   enable(cmd::kCreateIniFile, false);  // no handler anywhere
 
   bool document = GetActiveDocument() != nullptr;

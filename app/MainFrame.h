@@ -25,11 +25,13 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
 public:
   // The commands that the active document handles: whether a document
-  // handles them (the document commands are enabled only then) and how one
-  // of them runs on it.
+  // handles them (the document commands are enabled only then), which of
+  // them it offers (empty: all; the others stay disabled) and how one of
+  // them runs on it.
   struct DocumentCommands {
     std::function<bool(CDocument* document)> handles;
     std::function<void(CDocument* document, UINT id)> run;
+    std::function<bool(UINT id)> available;
   };
 
   // A frame over the documents of docManager, showing recentFiles (may be

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QAction>
 #include <QScreen>
+#include <vector>
 
 #include "app/DocManager.h"
 #include "app/InteractiveStart.h"
 #include "app/LogDoc.h"
 #include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
+#include "library/items/LibTexture.h"
+#include "library/items/TextureFlags.h"
+#include "library/writer/TextureConversion.h"
+#include "platform/win/Path.h"
 #include "platform/assettools/Log.h"
 #include "tests/app/QtTestSupport.h"
 #include "tests/support/PromptScript.h"
@@ -95,4 +101,79 @@ TEST_F(InteractiveEditorTest, ShowLogFileOpensTheLogAsALogDocument) {
   EXPECT_TRUE(seen.isLog);
   EXPECT_EQ(seen.windows, 1);
   EXPECT_EQ(seen.active, nullptr);  // a log document is no library
+}
+
+TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOthersAreDisabled) {
+  CTallowmereApp app;
+  struct Seen {
+    std::vector<UINT> enabled, disabled;
+    bool sortRan = false;
+    bool importAsked = false;
+    bool userExceptionEnded = false;
+  } seen;
+  SetInteractiveStartHook([&](CMainFrame& frame) {
+    CInteractiveEditor* editor = CInteractiveEditor::Current();
+    auto* doc = dynamic_cast<CTallowmereDoc*>(editor->DocManager().OpenNewDocument(editor->LibraryTemplate()));
+    if (!doc) {
+      frame.close();
+      return;
+    }
+    frame.UpdateCommandUI();
+    for (UINT id : CMainFrame::DocumentCommandIds()) {
+      QAction* action = frame.CommandAction(id);
+      (action && action->isEnabled() ? seen.enabled : seen.disabled).push_back(id);
+    }
+
+    // Sort Textures by Alpha on the active document: the Alpha texture goes last.
+    auto* alpha = new CLibTexture;
+    alpha->m_RenderProps.m_flags = TextureRenderFlags::kAlpha;
+    auto* plain = new CLibTexture;
+    plain->m_RenderProps.m_flags = TextureRenderFlags::kWrap;
+    doc->m_Textures.Add(alpha);
+    doc->m_Textures.Add(plain);
+    seen.sortRan = frame.OnCommand(doccmd::kSortTexturesByAlpha) && doc->m_Textures[0] == plain;
+
+    {
+      PromptScript script;
+      script->Cancel(PromptKind::OpenFile);
+      frame.OnCommand(doccmd::kOpenFromIni);
+      seen.importAsked = script->History().size() == 1 && script->History()[0].file.defaultExt == "*.ini";
+    }
+
+    // A command that ends with the framework's user exception ends quietly:
+    // the user was told already.
+    doc->m_Textures.DeleteAllItems();
+    doc->WritePath("indicator", (dir.path() + "/").c_str());
+    doc->WritePath("Bitmaps 16", dir.file("lib.QZB").c_str());
+    doc->WritePath("Dat File", dir.file("lib.dat").c_str());
+    auto* texture = new CLibTexture;
+    WriteText(dir.file("grass.bmp"), "not really a picture");
+    texture->Load(dir.file("grass.bmp").c_str());
+    doc->m_Textures.Add(texture);
+    SetConvertToDDS(true);
+    SetTextureToolFolder(dir.file("no-tools").c_str());
+    {
+      PromptScript script;
+      script->Cancel(PromptKind::SaveFile);  // the document has no file yet
+      script->Answer(PromptKind::Message, IDOK, kTextureToolMissing, "Tallowmere");
+      try {
+        seen.userExceptionEnded = frame.OnCommand(doccmd::kCreateLibrary) && script->AllConsumed();
+      } catch (...) {
+        seen.userExceptionEnded = false;
+      }
+    }
+    SetTextureToolFolder(nullptr);
+    doc->SetModifiedFlag(FALSE);
+    frame.close();
+  });
+  EXPECT_EQ(Run(app), 0);
+  EXPECT_EQ(seen.enabled, (std::vector<UINT>{doccmd::kSaveTextureProps, doccmd::kRestoreTextureProps,
+                                             doccmd::kCreateLibrary, doccmd::kOpenFromIni,
+                                             doccmd::kSortTexturesByAlpha}));
+  EXPECT_EQ(seen.disabled, (std::vector<UINT>{doccmd::kCreateCourse, doccmd::kCopyTreeRotations,
+                                              doccmd::kAddTexturesFromObj, doccmd::kGenerateLowLodBitmaps}));
+  EXPECT_TRUE(seen.sortRan);
+  EXPECT_TRUE(seen.importAsked);
+  EXPECT_TRUE(seen.userExceptionEnded);
+  EXPECT_FALSE(tpath::Exists(dir.file("lib.QZB")));
 }

@@ -14,6 +14,8 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/FrameworkProfile.h"
 #include "platform/win/Path.h"
+#include "platform/util/Registry.h"
+#include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -370,17 +372,21 @@ struct RunResult {
 
 // Runs the program with the arguments and an environment without a display,
 // capturing its output.
-RunResult RunProgram(const TempDir& dir, std::vector<std::string> args, const std::string& registry) {
+RunResult RunProgram(const TempDir& dir, std::vector<std::string> args, const std::string& registry,
+                     const std::vector<std::string>& extraEnv = {}, const std::string& programName = "tallowmere") {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "TALLOWMERE_REGISTRY=", "QT_QPA_PLATFORM="})
       if (entry.rfind(drop, 0) == 0) entry.clear();
+    for (const std::string& extra : extraEnv)
+      if (entry.rfind(extra.substr(0, extra.find('=') + 1), 0) == 0) entry.clear();
     if (!entry.empty()) env.push_back(entry);
   }
   env.push_back("TALLOWMERE_REGISTRY=" + registry);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> envp = Argv(env);
-  std::string program = BinDir() + "/tallowmere";
+  std::string program = BinDir() + "/" + programName;
   args.insert(args.begin(), program);
   std::vector<char*> argv = Argv(args);
 
@@ -437,4 +443,66 @@ TEST(Program, IniPathRunsHeadlessWithoutADisplay) {
   EXPECT_EQ(r.status, 1);  // no library was written
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(dir.file("missing/LIB.INI")), std::string::npos);  // the log names the ini it was given
+}
+
+namespace {
+// A small library ini of every kind the import reads, its output folder
+// "<dir>/out"; its textures, sounds and panorama pictures beside it.
+std::string WriteLibraryIni(const TempDir& dir, const std::string& name) {
+  tpath::MakeDir(dir.file("out"));
+  tpath::MakeDir(dir.file("sounds"));
+  WriteTga(dir.file("grass.tga"), 16, 16, 24);
+  WriteTga(dir.file("leaves.tga"), 16, 16, 32);
+  WriteBmp(dir.file("stone.bmp"), 16, 16);
+  for (const char* pan : {"pan0.tga", "pan1.tga", "pan2.tga", "pan3.tga", "bowl.tga"}) WriteTga(dir.file(pan), 16, 8, 24);
+  WriteText(dir.file("sounds/bird.wav"), std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+  const std::string coefs = "0.5,0.9,0.008,0.05,0.6,0.6,0.375,1.8,5.0,0.3";
+  WriteText(dir.file("library.ini"),
+            "[misc]\r\nGUID={2B8C3D4E-5F60-4718-9A2B-3C4D5E6F7081}\r\nName=" + name + "\r\nTemp=" + dir.file("out") +
+                "\r\n[Terrain Textures]\r\n0=grass.tga,fairway\r\n1=leaves.tga,rough\r\n2=stone.bmp,sand\r\n"
+                "[paths 16bit]\r\nSounds=" + dir.file("sounds") + "\r\n[Sound0]\r\nName=bird.wav\r\n"
+                "[panorama]\r\nNumTextures=4\r\n0=pan0.tga\r\n1=pan1.tga\r\n2=pan2.tga\r\n3=pan3.tga\r\nBowlTexture=bowl.tga\r\n"
+                "[grass.tga]\r\ninfo=1\r\ncoefs=" + coefs + "\r\n"
+                "[leaves.tga]\r\ninfo=2\r\ncoefs[0]=" + coefs + "\r\ncoefs[1]=" + coefs + "\r\ncoefs[2]=" + coefs + "\r\n"
+                "[stone.bmp]\r\ninfo=8\r\ncoefs[0]=" + coefs + "\r\ncoefs[1]=" + coefs + "\r\ncoefs[2]=" + coefs +
+                "\r\ncoefs[3]=" + coefs + "\r\n");
+  return dir.file("library.ini");
+}
+}  // namespace
+
+TEST(Program, ALibraryIniIsBuiltHeadlessIntoItsTempFolder) {
+  TempDir dir;
+  const std::string ini = WriteLibraryIni(dir, "End To End");
+  const std::vector<std::string> env = {"TALLOWMERE_NONINTERACTIVE=1", "XDG_DATA_HOME=" + dir.file("data")};
+  RunResult r = RunProgram(dir, {ini}, dir.file("registry"), env);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  const std::string library = dir.file("out/End To End.QZB");
+  ASSERT_TRUE(tpath::Exists(library));
+  // The log is beside the library from the import's first entry on.
+  EXPECT_NE(ReadText(dir.file("out/End To End.log")).find("Unable to locate the install directory"), std::string::npos);
+  {
+    ScopedEnv registry("TALLOWMERE_REGISTRY", dir.file("registry").c_str());
+    RegEntry entry(HKEY_LOCAL_MACHINE, "Software\\Velkaro\\Tarnholt\\Libraries\\{2B8C3D4E-5F60-4718-9A2B-3C4D5E6F7081}");
+    char value[600] = {};
+    EXPECT_GT(entry.GetValue("Filename", value, sizeof value), 0);
+    EXPECT_EQ(std::string(value), library);
+    EXPECT_GT(entry.GetValue("Name", value, sizeof value), 0);
+    EXPECT_EQ(std::string(value), "End To End");
+  }
+  RunResult check = RunProgram(dir, {library}, dir.file("registry"), {}, "qzbcheck");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("8 terrain textures"), std::string::npos) << check.out;  // three, the dome's five
+}
+
+TEST(Program, AHeadlessBuildThatWritesNothingExitsNonZero) {
+  TempDir dir;
+  const std::string ini = WriteLibraryIni(dir, "../Escaped");
+  RunResult r = RunProgram(dir, {ini}, dir.file("registry"), {"TALLOWMERE_NONINTERACTIVE=1", "XDG_DATA_HOME=" + dir.file("data")});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("holds a path separator or \"..\""), std::string::npos) << r.err;
+  EXPECT_FALSE(tpath::Exists(dir.file("Escaped.QZB")));
+  EXPECT_FALSE(tpath::Exists(dir.file("Escaped.log")));
 }
