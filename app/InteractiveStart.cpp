@@ -108,7 +108,7 @@ bool CInteractiveEditor::InitInstance() {
   CRuntimeClass* libraryClass = m_libraryDocClass;
   m_mainFrame->SetDocumentCommands(
       {[libraryClass](CDocument* document) { return libraryClass && document->IsKindOf(libraryClass); },
-       [](CDocument*, UINT) {}});
+       [](CDocument*, UINT) {}, {}});
   // The reference Direct3D device of the display object belongs here; the
   // software renderer that provides it does not exist yet.
   return true;

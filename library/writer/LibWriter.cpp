@@ -223,6 +223,11 @@ long CLibWriter::LibraryPosition() const {
   return m_pLibraryFile ? _tell(m_pLibraryFile->m_hFile) : -1;
 }
 
+bool CLibWriter::WriteFailed() {
+  m_bWriteFailed = true;
+  return false;
+}
+
 bool CLibWriter::WriteLibraryBytes(const void* data, size_t size) {
   if (!m_pLibraryFile || _write(m_pLibraryFile->m_hFile, data, static_cast<unsigned>(size)) != static_cast<int>(size))
     m_bWriteFailed = true;
@@ -230,10 +235,8 @@ bool CLibWriter::WriteLibraryBytes(const void* data, size_t size) {
 }
 
 bool CLibWriter::WriteLibraryBytesAt(uint64_t offset, const void* data, size_t size) {
-  if (!m_pLibraryFile || _lseek(m_pLibraryFile->m_hFile, static_cast<long>(offset), SEEK_SET) < 0) {
-    m_bWriteFailed = true;
-    return false;
-  }
+  if (!m_pLibraryFile || _lseek(m_pLibraryFile->m_hFile, static_cast<long>(offset), SEEK_SET) < 0)
+    return WriteFailed();
   return WriteLibraryBytes(data, size);
 }
 
@@ -411,11 +414,11 @@ bool CLibWriter::Finalise() {
   m_Header.m_headerSize = headerPart;
 
   // The data area.
-  if (_lseek(data, 0, SEEK_SET) != 0) return m_bWriteFailed = true, false;
+  if (_lseek(data, 0, SEEK_SET) != 0) return WriteFailed();
   std::vector<uint8_t> chunk(libwriter::kCopyChunk);
   for (;;) {
     const int got = _read(data, chunk.data(), libwriter::kCopyChunk);
-    if (got < 0) return m_bWriteFailed = true, false;
+    if (got < 0) return WriteFailed();
     if (got == 0) break;
     if (!WriteLibraryBytes(chunk.data(), static_cast<size_t>(got))) return false;
   }
@@ -425,7 +428,7 @@ bool CLibWriter::Finalise() {
   const uint32_t table = HeaderField<uint32_t>(kTextureTableField);
   std::vector<LibIndexRecord> directory((table - kHeaderSize) / kIndexRecordSize);
   const size_t directoryBytes = directory.size() * kIndexRecordSize;
-  if (!ReadAll(library, kHeaderSize, directory.data(), directoryBytes)) return m_bWriteFailed = true, false;
+  if (!ReadAll(library, kHeaderSize, directory.data(), directoryBytes)) return WriteFailed();
   m_Header.m_dataSize = RelocateDirectory(directory, headerPart);
   if (!WriteLibraryBytesAt(kHeaderSize, directory.data(), directoryBytes)) return false;
   if (static_cast<long>(headerPart) + static_cast<long>(m_Header.m_dataSize) != fileSize) m_bWriteFailed = true;
@@ -435,7 +438,7 @@ bool CLibWriter::Finalise() {
   std::vector<uint8_t> headerBytes(headerPart);
   if (!ReadAll(library, 0, headerBytes.data(), headerBytes.size())) {
     Error(libwriter::kReadError);
-    return m_bWriteFailed = true, false;
+    return WriteFailed();
   }
   auto* image = reinterpret_cast<LibraryHeader*>(headerBytes.data());
   image->Fixup(reinterpret_cast<intptr_t>(headerBytes.data()));

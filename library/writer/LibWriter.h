@@ -99,6 +99,8 @@ private:
   // library file over the target, otherwise drops it. True when committed.
   bool CloseFiles(bool commit);
 
+  // Marks the run as failed; false.
+  bool WriteFailed();
   bool WriteLibraryBytes(const void* data, size_t size);
   bool WriteLibraryBytesAt(uint64_t offset, const void* data, size_t size);
   long LibraryPosition() const;

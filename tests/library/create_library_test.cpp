@@ -70,7 +70,7 @@ TEST_F(CreateLibraryTest, SettingsModeWritesTheSettingsTargetUnderTheSettingsNam
   LibraryFile f(Out("course.QZB"));
   ASSERT_TRUE(f.open);
   EXPECT_EQ(f.lib.Name(), "Course Library");
-  EXPECT_TRUE(f.Header().m_guid == GuidOf(kOtherGuid));
+  EXPECT_TRUE(Val(f.Header().m_guid) == GuidOf(kOtherGuid));
   EXPECT_TRUE(m_doc.m_LibraryGuid == GuidOf(kOtherGuid));
   EXPECT_EQ(m_doc.m_fScale, 2.5f);
   EXPECT_TRUE(m_doc.m_bLibraryWritten);
@@ -132,6 +132,7 @@ TEST_F(CreateLibraryTest, WithoutSettingsTheSaveDialogAndTheFileTitleNameTheLibr
     EXPECT_TRUE(request.HideReadOnly());
     EXPECT_TRUE(request.OverwritePrompt());
 
+    ExpectValid(target);
     LibraryFile f(target);
     ASSERT_TRUE(f.open) << target;
     EXPECT_EQ(f.lib.Name(), c.name);
@@ -175,7 +176,7 @@ TEST_F(CreateLibraryTest, APathThatAnotherLibraryRegisteredIsRefused) {
   SetLibraryId(kOtherGuid);
   ExpectReport();
   m_doc.OnCreateLibrary();
-  EXPECT_TRUE(tpath::Exists(target));
+  ExpectValid(target);
   EXPECT_EQ(LibraryEntry(kOtherGuid, "Filename"), target);
 }
 
@@ -199,7 +200,7 @@ TEST_F(CreateLibraryTest, AModifiedNeverSavedDocumentIsAskedAboutFirst) {
   m_prompts->Choose(PromptKind::SaveFile, {CString(File("saved.tlb"))});
   ExpectReport();
   m_doc.OnCreateLibrary();  // the second save goes to the chosen file without a dialog
-  EXPECT_TRUE(tpath::Exists(Out("asked.QZB")));
+  ExpectValid(Out("asked.QZB"));
   EXPECT_TRUE(tpath::Exists(File("saved.tlb")));
   EXPECT_EQ(m_doc.GetPathName(), File("saved.tlb"));
 }
@@ -216,7 +217,7 @@ TEST_F(CreateLibraryTest, TheHeadlessRunWritesTempSlashNameWithoutAQuestion) {
   LibraryFile f(Out("Ini Library.QZB"));
   ASSERT_TRUE(f.open);
   EXPECT_EQ(f.lib.Name(), "Ini Library");
-  EXPECT_TRUE(f.Header().m_guid == GuidOf(kWorldGuid));  // the document's, unchecked
+  EXPECT_TRUE(Val(f.Header().m_guid) == GuidOf(kWorldGuid));  // the document's, unchecked
   EXPECT_EQ(LibraryEntry(kWorldGuid, "Filename"), Out("Ini Library.QZB"));
   EXPECT_TRUE(m_doc.m_bLibraryWritten);
   EXPECT_FALSE(tpath::Exists(File("library.tlb")));  // nothing saved
@@ -266,6 +267,7 @@ TEST_F(CreateLibraryTest, ScaleFollowsANonZeroSetting) {
     if (c.setting) m_doc.m_Settings.WriteStr("Misc", "scale", c.setting);
     m_doc.CreateLibrary(false);
     EXPECT_EQ(m_doc.m_fScale, c.scale) << (c.setting ? c.setting : "none");
+    ExpectValid(Out("Scaled.QZB"));
   }
 }
 
@@ -294,7 +296,7 @@ TEST_F(CreateLibraryTest, TexturesAreSortedByAlphaAndObjectsBuiltBeforeAreRebuil
     std::vector<uint8_t> name = f.Payload(kTextureNames, i);
     EXPECT_EQ(std::string(name.begin(), name.end() - 1), names[i]);
   }
-  EXPECT_EQ(f.Texture(2).m_renderProps.m_flags & TextureRenderFlags::kAlpha, TextureRenderFlags::kAlpha);
+  EXPECT_EQ(Val(f.Texture(2).m_renderProps.m_flags) & TextureRenderFlags::kAlpha, TextureRenderFlags::kAlpha);
 
   // The structure in the file is the one a fresh build gives now, not the stale one.
   CLibStructure fresh;
@@ -318,6 +320,7 @@ TEST_F(CreateLibraryTest, AMissingTextureToolEndsTheCommandAndKeepsThePreviousLi
   AddTexture("grass.tga", TextureTypeFlags::kFairway);
   SetHeadless(m_out, "Kept");
   m_doc.CreateLibrary(false);
+  ExpectValid(Out("Kept.QZB"));
   const std::vector<uint8_t> before = ReadBytes(Out("Kept.QZB"));
   ASSERT_FALSE(before.empty());
 

@@ -35,6 +35,13 @@ namespace testing_support {
 constexpr const char* kWorldGuid = "{0AB41C5E-7F22-4D10-9C3B-5E6F7A8B9C0D}";
 constexpr const char* kOtherGuid = "{1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9}";
 
+// A copy of a value: fields of packed records are compared through copies,
+// since a test macro binds a reference, which a packed field cannot take.
+template <class T>
+constexpr T Val(T value) {
+  return value;
+}
+
 inline GUID GuidOf(const char* text) {
   GUID guid{};
   EXPECT_EQ(CGUIDUtils::GUIDFromString(text, &guid), S_OK) << text;

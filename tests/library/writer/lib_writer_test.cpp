@@ -1,7 +1,11 @@
 #include "library/writer/LibWriter.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +22,8 @@
 #include "platform/win/LowIo.h"
 #include "shared/CompilerTypes.h"
 #include "tests/library/writer/LibraryWorld.h"
+
+extern char** environ;
 
 using namespace testing_support;
 using namespace libfile;
@@ -79,19 +85,19 @@ TEST_F(LibWriterTest, AnEmptyLibraryHasTheOutOfBoundsEntryAndTheBuiltinLiesOnly)
   ASSERT_TRUE(f.open) << f.lib.GetError();
   const LibraryHeader& h = f.Header();
 
-  EXPECT_EQ(h.m_numTextures, 0);
-  EXPECT_EQ(h.m_numTextureEntries, 1);
-  EXPECT_EQ(h.m_numLieBitmaps, 3);
-  EXPECT_EQ(h.m_descEnd, 804u + 3u * 19u);
-  EXPECT_EQ(h.m_headerSize, h.m_descEnd + 355u);  // one entry of 355 bytes
-  EXPECT_EQ(h.m_dataSize, f.bytes.size() - h.m_headerSize);
-  EXPECT_EQ(f.Texture(0).m_lieArea, h.m_descEnd + 83u);
+  EXPECT_EQ(Val(h.m_numTextures), 0);
+  EXPECT_EQ(Val(h.m_numTextureEntries), 1);
+  EXPECT_EQ(Val(h.m_numLieBitmaps), 3);
+  EXPECT_EQ(Val(h.m_descEnd), 804u + 3u * 19u);
+  EXPECT_EQ(Val(h.m_headerSize), Val(h.m_descEnd) + 355u);  // one entry of 355 bytes
+  EXPECT_EQ(Val(h.m_dataSize), f.bytes.size() - Val(h.m_headerSize));
+  EXPECT_EQ(Val(f.Texture(0).m_lieArea), Val(h.m_descEnd) + 83u);
 
   // Empty sections record where the next one begins.
   EXPECT_EQ(f.Offset(kTextureImages), 804u);
   EXPECT_EQ(f.Offset(kTextureNames), 804u);
   EXPECT_EQ(f.Offset(kLieBitmaps), 804u);
-  for (int s = kTreesHigh; s < kSectionCount; ++s) EXPECT_EQ(f.Offset(static_cast<Section>(s)), h.m_descEnd) << s;
+  for (int s = kTreesHigh; s < kSectionCount; ++s) EXPECT_EQ(f.Offset(static_cast<Section>(s)), Val(h.m_descEnd)) << s;
 
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(f.LengthPayload(kLieBitmaps, i), BuiltinBytes(kBuiltinLies[i])) << i;
@@ -141,14 +147,14 @@ TEST_F(LibWriterTest, TheLieCountFollowsTheTypeWordAndUnusedLiesAreZero) {
   ExpectValid(Out("lies.QZB"));
   LibraryFile f(Out("lies.QZB"));
   ASSERT_TRUE(f.open);
-  ASSERT_EQ(f.Header().m_numTextures, static_cast<int16_t>(std::size(kCases)));
+  ASSERT_EQ(Val(f.Header().m_numTextures), static_cast<int16_t>(std::size(kCases)));
   for (size_t i = 0; i < std::size(kCases); ++i) {
     const int e = static_cast<int>(i);
-    EXPECT_EQ(f.Texture(e).m_numLies, kCases[i].lies) << e;
+    EXPECT_EQ(Val(f.Texture(e).m_numLies), kCases[i].lies) << e;
     for (int k = 0; k < 4; ++k) {
       LibLieRecord lie = f.Lie(e, k);
       if (k < kCases[i].lies) {
-        EXPECT_EQ(lie.m_typeWord, kCases[i].type) << e << "/" << k;
+        EXPECT_EQ(Val(lie.m_typeWord), kCases[i].type) << e << "/" << k;
       } else {
         LibLieRecord zero;
         std::memset(&zero, 0, sizeof zero);
@@ -190,21 +196,23 @@ TEST_F(LibWriterTest, TheTextureRecordCarriesRenderPropertiesRectangleAndLies) {
   ASSERT_TRUE(f.open);
 
   LibTextureRecord t = f.Texture(0);
-  EXPECT_EQ(t.m_renderProps.m_flags, TextureRenderFlags::kWrap | TextureRenderFlags::kNonReflective);
-  EXPECT_EQ(t.m_renderProps.m_treeRadius, 2.5f);
-  EXPECT_EQ(t.m_renderProps.m_grassEffect, -1);
-  EXPECT_EQ(t.m_rect.kind, 3);
-  EXPECT_EQ(t.m_rect.restitution, 0.25f);
-  EXPECT_EQ(t.m_rect.slip, 0.75f);
-  EXPECT_EQ(t.m_rect.sound, 905);
+  EXPECT_EQ(Val(t.m_renderProps.m_flags), TextureRenderFlags::kWrap | TextureRenderFlags::kNonReflective);
+  EXPECT_EQ(Val(t.m_renderProps.m_treeRadius), 2.5f);
+  EXPECT_EQ(Val(t.m_renderProps.m_grassEffect), -1);
+  EXPECT_EQ(Val(t.m_rect.kind), 3);
+  EXPECT_EQ(Val(t.m_rect.restitution), 0.25f);
+  EXPECT_EQ(Val(t.m_rect.slip), 0.75f);
+  EXPECT_EQ(Val(t.m_rect.sound), 905);
   const int16_t sounds[4] = {1, 903, -1, -1};
   const char* stored[4] = {"Bunker", "A lie text longer t", "", "Exactly nineteen ch"};
   for (int k = 0; k < 4; ++k) {
     LibLieRecord lie = f.Lie(0, k);
-    for (int c = 0; c < 10; ++c) EXPECT_EQ(lie.m_coefs[c], static_cast<float>(k * 10 + c) / 4.0f) << k << "/" << c;
-    EXPECT_EQ(lie.m_sound, sounds[k]) << k;
+    float coefs[10];
+    std::memcpy(coefs, lie.m_coefs, sizeof coefs);
+    for (int c = 0; c < 10; ++c) EXPECT_EQ(coefs[c], static_cast<float>(k * 10 + c) / 4.0f) << k << "/" << c;
+    EXPECT_EQ(Val(lie.m_sound), sounds[k]) << k;
     EXPECT_EQ(f.LieText(0, k), stored[k]) << k;
-    EXPECT_EQ(lie.m_typeWord, TextureTypeFlags::kSand);
+    EXPECT_EQ(Val(lie.m_typeWord), TextureTypeFlags::kSand);
   }
   EXPECT_EQ(f.LieText(1, 0), "Unplayable");  // the type word decides, not the lie's text
 }
@@ -227,9 +235,9 @@ TEST_F(LibWriterTest, LieBitmapsAreSharedByFileNameAndTheBuiltinsComeLast) {
   EXPECT_EQ(f.LengthPayload(kLieBitmaps, 0), ReadBytes(m_bitmaps + "/mark.tga"));
   EXPECT_EQ(f.LengthPayload(kLieBitmaps, 1), ReadBytes(m_bitmaps + "/Lie Fairway.tga"));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(f.LengthPayload(kLieBitmaps, 2 + i), BuiltinBytes(kBuiltinLies[i])) << i;
-  EXPECT_EQ(f.Lie(0, 0).m_bitmap, 0);
-  EXPECT_EQ(f.Lie(1, 0).m_bitmap, 0);
-  EXPECT_EQ(f.Lie(2, 0).m_bitmap, 1);
+  EXPECT_EQ(Val(f.Lie(0, 0).m_bitmap), 0);
+  EXPECT_EQ(Val(f.Lie(1, 0).m_bitmap), 0);
+  EXPECT_EQ(Val(f.Lie(2, 0).m_bitmap), 1);
 }
 
 TEST_F(LibWriterTest, ALieShowingLieTeeIsWrittenTwiceAndPointsAtTheBuiltinCopy) {
@@ -246,7 +254,7 @@ TEST_F(LibWriterTest, ALieShowingLieTeeIsWrittenTwiceAndPointsAtTheBuiltinCopy) 
   ASSERT_TRUE(f.open);
   ASSERT_EQ(f.Count(kLieBitmaps), 4);
   EXPECT_EQ(f.Payload(kLieBitmaps, 0), f.Payload(kLieBitmaps, 2));
-  EXPECT_EQ(f.Lie(0, 0).m_bitmap, 2);  // the later, built-in record
+  EXPECT_EQ(Val(f.Lie(0, 0).m_bitmap), 2);  // the later, built-in record
   // Only what the writer extracted itself is removed.
   EXPECT_TRUE(tpath::Exists(tee));
   EXPECT_FALSE(tpath::Exists(m_bitmaps + "/Lie Hole.tga"));
@@ -266,10 +274,10 @@ TEST_F(LibWriterTest, AGrassEffectIndexBeyondTheListBecomesMinusOne) {
   ExpectValid(Out("grass.QZB"));
   LibraryFile f(Out("grass.QZB"));
   ASSERT_TRUE(f.open);
-  EXPECT_EQ(f.Header().m_numLastDescItems, 3);
+  EXPECT_EQ(Val(f.Header().m_numLastDescItems), 3);
   for (size_t i = 0; i < std::size(kCases); ++i) {
     const int e = static_cast<int>(i);
-    EXPECT_EQ(f.Texture(e).m_renderProps.m_grassEffect, kCases[i].written) << e;
+    EXPECT_EQ(Val(f.Texture(e).m_renderProps.m_grassEffect), kCases[i].written) << e;
     auto* texture = dynamic_cast<CLibTexture*>(m_doc.m_Textures[e]);
     EXPECT_EQ(GrassOf(texture->m_RenderProps), kCases[i].written) << e;  // the document's too
   }
@@ -297,16 +305,16 @@ TEST_F(LibWriterTest, PayloadsHoldTheSourceBytesWhenConversionIsOff) {
   ASSERT_EQ(thumb.size(), sizeof(ThumbChunkHeader) + 12);
   ThumbChunkHeader head;
   std::memcpy(&head, thumb.data(), sizeof head);
-  EXPECT_EQ(head.kind, 0);
-  EXPECT_EQ(head.scale, 10.0f);
-  EXPECT_EQ(head.bitmapOffset, 0);
+  EXPECT_EQ(Val(head.kind), 0);
+  EXPECT_EQ(Val(head.scale), 10.0f);
+  EXPECT_EQ(Val(head.bitmapOffset), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(thumb.data()) + sizeof head), "Short grass");
 
   // The texture memory is the image section, length words included.
   const uint32_t images = static_cast<uint32_t>(f.lib.Record(kTextureImages, 0).m_size + f.lib.Record(kTextureImages, 1).m_size);
   EXPECT_EQ(m_doc.m_nTextureMemory, static_cast<int32_t>(images));
   EXPECT_EQ(images, ReadBytes(File("grass.tga")).size() + ReadBytes(File("stone.bmp")).size() + 8);
-  EXPECT_EQ(f.Header().m_dataSize, f.bytes.size() - f.Header().m_headerSize);
+  EXPECT_EQ(Val(f.Header().m_dataSize), f.bytes.size() - Val(f.Header().m_headerSize));
 }
 
 TEST_F(LibWriterTest, StructuresAndSkyDomesWriteTheirPolyObjectsAndThumbnails) {
@@ -339,7 +347,7 @@ TEST_F(LibWriterTest, StructuresAndSkyDomesWriteTheirPolyObjectsAndThumbnails) {
   EXPECT_EQ(f.Payload(kSkyDomes, 0), stored(*dome));
   EXPECT_FALSE(f.Payload(kStructures, 0).empty());
   // One thumbnail record per structure, written unconverted.
-  EXPECT_EQ(f.lib.Record(kStructureThumbs, 0).m_size, static_cast<int32_t>(stored(*hut->GetThumbnail()).size()));
+  EXPECT_EQ(Val(f.lib.Record(kStructureThumbs, 0).m_size), static_cast<int32_t>(stored(*hut->GetThumbnail()).size()));
 }
 
 TEST_F(LibWriterTest, ConvertedTexturesUseDxt3ForAlphaAndGrassEffectAndDxt1Otherwise) {
@@ -373,6 +381,7 @@ TEST_F(LibWriterTest, TheSwitchesHaveTheirPreviousValuesAfterARun) {
       SetConvertToDDS(convert);
       SetGrassEffectSwitch(grass);
       ASSERT_TRUE(Write(Out("switches.QZB")));
+      ExpectValid(Out("switches.QZB"));
       EXPECT_EQ(GetConvertToDDS(), convert);
       EXPECT_EQ(GetGrassEffectSwitch(), grass);
     }
@@ -382,6 +391,7 @@ TEST_F(LibWriterTest, AWrittenLibraryIsRegisteredAndItsSwapFilesGo) {
   const std::string swap = MakeSwapFiles();
   AddTexture("grass.tga", TextureTypeFlags::kFairway);
   ASSERT_TRUE(Write(Out("reg.QZB"), "Registered Library"));
+  ExpectValid(Out("reg.QZB"));
   EXPECT_TRUE(m_doc.m_bLibraryWritten);
   EXPECT_EQ(RegisteredLibraries(), std::vector<std::string>{kWorldGuid});
   EXPECT_EQ(LibraryEntry(kWorldGuid, "Name"), "Registered Library");
@@ -416,10 +426,42 @@ TEST_F(LibWriterTest, AWriteProtectedLibraryIsReportedAndKeptWhole) {
   EXPECT_EQ(ReadBytes(target), before);
 }
 
+TEST_F(LibWriterTest, ALibraryFileInUseIsReportedAndKeptWhole) {
+  // A file that a running program executes cannot be opened for writing,
+  // not even by root: it stands for a library that the game holds open.
+  const std::string target = Out("busy.QZB");
+  ASSERT_TRUE(tpath::Copy(BinDir() + "/child_sleep_touch", target, false));
+  ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+  const std::vector<uint8_t> before = ReadBytes(target);
+  const std::string marker = File("started");
+  char* argv[] = {const_cast<char*>(target.c_str()), const_cast<char*>("5000"), const_cast<char*>(marker.c_str()),
+                  nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, target.c_str(), nullptr, nullptr, argv, environ), 0);
+  const int probe = ::open(target.c_str(), O_RDWR);
+  if (probe >= 0) {
+    ::close(probe);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    GTEST_SKIP() << "this system lets a running program's file be opened for writing";
+  }
+  const std::string swap = MakeSwapFiles();
+  AddTexture("grass.tga", TextureTypeFlags::kFairway);
+  m_prompts->Answer(PromptKind::Message, IDOK, "Unable to open the file " + target + ".  " + kUnableToOpen, "Error");
+  EXPECT_FALSE(Write(target));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(ReadBytes(target), before);
+  EXPECT_EQ(RegisteredLibraries(), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(swap).size(), 3u);
+  EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"busy.QZB"});
+}
+
 TEST_F(LibWriterTest, AMissingTextureToolEndsTheRunAndKeepsThePreviousLibrary) {
   AddTexture("grass.tga", TextureTypeFlags::kFairway);
   const std::string target = Out("kept.QZB");
   ASSERT_TRUE(Write(target, "First"));
+  ExpectValid(target);
   const std::vector<uint8_t> before = ReadBytes(target);
 
   AddTexture("rock.tga", TextureTypeFlags::kPath);
@@ -447,7 +489,7 @@ TEST_F(LibWriterTest, ASecondRunReplacesTheLibrary) {
   ExpectValid(Out("lib.QZB"));
   LibraryFile f(Out("lib.QZB"));
   ASSERT_TRUE(f.open);
-  EXPECT_EQ(f.Header().m_numTextures, 2);
+  EXPECT_EQ(Val(f.Header().m_numTextures), 2);
   EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"lib.QZB"});
 }
 
@@ -477,9 +519,9 @@ TEST(RelocateDirectory, MovesEachRecordAndSumsTheSizes) {
   records[1].SetLocations(5);
   records[1].SetSize(7);
   EXPECT_EQ(RelocateDirectory(records, 1000), 12u);
-  EXPECT_EQ(records[0].m_cdLocation, 1000);
-  EXPECT_EQ(records[1].m_hdLocation, 1005);
-  EXPECT_EQ(records[1].m_location3, 1005);
+  EXPECT_EQ(Val(records[0].m_cdLocation), 1000);
+  EXPECT_EQ(Val(records[1].m_hdLocation), 1005);
+  EXPECT_EQ(Val(records[1].m_location3), 1005);
   EXPECT_EQ(log.Text(), "");
 }
 
@@ -491,9 +533,9 @@ TEST(RelocateDirectory, ARecordWhoseOffsetsDifferIsLoggedAndMovedAllTheSame) {
   record.m_location3 = 3;
   record.SetSize(4);
   EXPECT_EQ(RelocateDirectoryRecord(record, 100), 4u);
-  EXPECT_EQ(record.m_cdLocation, 101);
-  EXPECT_EQ(record.m_hdLocation, 102);
-  EXPECT_EQ(record.m_location3, 103);
+  EXPECT_EQ(Val(record.m_cdLocation), 101);
+  EXPECT_EQ(Val(record.m_hdLocation), 102);
+  EXPECT_EQ(Val(record.m_location3), 103);
   EXPECT_EQ(log.Text(), "Corupt file\r\n");
 }
 
