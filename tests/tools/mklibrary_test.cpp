@@ -632,44 +632,44 @@ void ExpectExampleTextureTable(const LibraryC& lib) {
     ASSERT_TRUE(entry.count(c.file));
     const int e = entry.at(c.file);
     const LibTextureRecord record = lib.TextureRecord(e);
-    EXPECT_EQ(record.m_numLies, static_cast<int16_t>(c.lieTexts.size()));
+    EXPECT_EQ(+record.m_numLies, static_cast<int16_t>(c.lieTexts.size()));
     EXPECT_EQ((record.m_renderProps.m_flags & TextureRenderFlags::kAlpha) != 0, c.alpha);
     for (int k = 0; k < record.m_numLies; ++k) {
       const LibLieRecord lie = lib.LieRecord(e, k);
-      EXPECT_EQ(lie.m_typeWord, c.typeWord);
+      EXPECT_EQ(+lie.m_typeWord, c.typeWord);
       // Unplayable textures carry that word instead of their own lie text.
       EXPECT_EQ(LieText(lie), (c.typeWord & TextureTypeFlags::kUnplayable) ? "Unplayable" : c.lieTexts[size_t(k)]);
-      EXPECT_GE(lie.m_bitmap, 0);
-      EXPECT_LT(lie.m_bitmap, lib.RecordCount(libfile::kLieBitmaps));
+      EXPECT_GE(+lie.m_bitmap, 0);
+      EXPECT_LT(+lie.m_bitmap, lib.RecordCount(libfile::kLieBitmaps));
     }
   }
   // Sand 4, Rough 3, others 1.
-  EXPECT_EQ(lib.TextureRecord(entry.at("bunker.tga")).m_numLies, 4);
-  EXPECT_EQ(lib.TextureRecord(entry.at("rough.tga")).m_numLies, 3);
+  EXPECT_EQ(+lib.TextureRecord(entry.at("bunker.tga")).m_numLies, 4);
+  EXPECT_EQ(+lib.TextureRecord(entry.at("rough.tga")).m_numLies, 3);
   // One record per indicator file: the lies that share a file share its index.
   const int16_t shortLie = lib.LieRecord(entry.at("fairway.tga"), 0).m_bitmap;
   for (const char* file : {"green.bmp", "fringe.tga", "cartpath.tga"})
-    EXPECT_EQ(lib.LieRecord(entry.at(file), 0).m_bitmap, shortLie) << file;
-  EXPECT_EQ(lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap, lib.LieRecord(entry.at("rough.tga"), 2).m_bitmap);
-  EXPECT_EQ(lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap, lib.LieRecord(entry.at("hedge_leaves.tga"), 0).m_bitmap);
-  EXPECT_NE(lib.LieRecord(entry.at("rough.tga"), 0).m_bitmap, lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap);
+    EXPECT_EQ(+lib.LieRecord(entry.at(file), 0).m_bitmap, shortLie) << file;
+  EXPECT_EQ(+lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap, +lib.LieRecord(entry.at("rough.tga"), 2).m_bitmap);
+  EXPECT_EQ(+lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap, +lib.LieRecord(entry.at("hedge_leaves.tga"), 0).m_bitmap);
+  EXPECT_NE(+lib.LieRecord(entry.at("rough.tga"), 0).m_bitmap, +lib.LieRecord(entry.at("rough.tga"), 1).m_bitmap);
   // Distinct files: the eight of the ini, the default "Lie Fairway.tga" of the
   // panorama's textures, then the three built-in ones ("Lie Unplayable.tga",
   // "Lie Tee.tga", "Lie Hole.tga"); the tee box points at the built-in
   // "Lie Tee.tga", the later of the two of that name.
   const int bitmaps = lib.RecordCount(libfile::kLieBitmaps);
   EXPECT_EQ(bitmaps, 12);
-  EXPECT_EQ(lib.LieRecord(entry.at("teebox.tga"), 0).m_bitmap, bitmaps - 2);
+  EXPECT_EQ(+lib.LieRecord(entry.at("teebox.tga"), 0).m_bitmap, bitmaps - 2);
   // Ten coefficients from the ini; fewer than ten give the preset.
   LieCoefsC preset;
   GetBallPreset(preset, 0);
   const LibLieRecord deep = lib.LieRecord(entry.at("rough.tga"), 2), light = lib.LieRecord(entry.at("rough.tga"), 0);
-  for (int i = 0; i < LieCoefsC::kCount; ++i) EXPECT_FLOAT_EQ(deep.m_coefs[i], preset[i]) << i;
-  EXPECT_FLOAT_EQ(light.m_coefs[LieCoefsC::kClubVelocity], 0.9f);
-  EXPECT_FLOAT_EQ(light.m_coefs[LieCoefsC::kTerrainDeformation], 40.0f);
+  for (int i = 0; i < LieCoefsC::kCount; ++i) EXPECT_FLOAT_EQ(+deep.m_coefs[i], preset[i]) << i;
+  EXPECT_FLOAT_EQ(+light.m_coefs[LieCoefsC::kClubVelocity], 0.9f);
+  EXPECT_FLOAT_EQ(+light.m_coefs[LieCoefsC::kTerrainDeformation], 40.0f);
   // No library sound is one of the game's: the lies keep the sound ids.
-  EXPECT_EQ(lib.LieRecord(entry.at("fairway.tga"), 0).m_sound, 902);
-  EXPECT_EQ(lib.LieRecord(entry.at("bunker.tga"), 3).m_sound, 906);
+  EXPECT_EQ(+lib.LieRecord(entry.at("fairway.tga"), 0).m_sound, 902);
+  EXPECT_EQ(+lib.LieRecord(entry.at("bunker.tga"), 3).m_sound, 906);
   EXPECT_NE(lib.TextureRecord(entry.at("pond.tga")).m_renderProps.m_flags & TextureRenderFlags::kPond, 0u);
 }
 
@@ -809,17 +809,17 @@ TEST_F(ExampleDocumentBuild, StructureAndGrassEffectTextureReachTheLibrary) {
   ASSERT_TRUE(lib.Open(m_target.c_str())) << lib.GetError();
   EXPECT_EQ(lib.Name(), "Example With Clubhouse");
   EXPECT_EQ(lib.RecordCount(libfile::kStructures), 1);
-  EXPECT_GT(lib.Record(libfile::kStructures, 0).m_size, 0u);
+  EXPECT_GT(+lib.Record(libfile::kStructures, 0).m_size, 0u);
   EXPECT_EQ(lib.RecordCount(libfile::kStructureThumbs), 1);
   EXPECT_EQ(lib.RecordCount(libfile::kGrassTextures), 1);
-  EXPECT_GT(lib.Record(libfile::kGrassTextures, 0).m_size, 0u);
+  EXPECT_GT(+lib.Record(libfile::kGrassTextures, 0).m_size, 0u);
   EXPECT_EQ(lib.RecordCount(libfile::kTextureImages), 18);
   EXPECT_EQ(lib.RecordCount(libfile::kSounds), 2);
   EXPECT_EQ(lib.RecordCount(libfile::kSkyDomes), 1);
   const std::map<std::string, int> entry = EntriesByName(lib);
-  EXPECT_EQ(lib.TextureRecord(entry.at("fairway.tga")).m_renderProps.m_grassEffect, 0);
-  EXPECT_EQ(lib.TextureRecord(entry.at("rough.tga")).m_renderProps.m_grassEffect, -1);
-  EXPECT_EQ(lib.TextureRecord(entry.at("bunker.tga")).m_renderProps.m_grassEffect, -1);
+  EXPECT_EQ(+lib.TextureRecord(entry.at("fairway.tga")).m_renderProps.m_grassEffect, 0);
+  EXPECT_EQ(+lib.TextureRecord(entry.at("rough.tga")).m_renderProps.m_grassEffect, -1);
+  EXPECT_EQ(+lib.TextureRecord(entry.at("bunker.tga")).m_renderProps.m_grassEffect, -1);
   EXPECT_TRUE(entry.count("clubhouse_wall.tga"));
   EXPECT_TRUE(entry.count("clubhouse_roof.tga"));
   ExpectExampleTextureTable(lib);
