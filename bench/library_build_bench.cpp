@@ -7,13 +7,15 @@
 //    quarter with alpha, 50 sounds, 20 structures) into a work folder.
 // 2. dxtex alone: one run of the texture tool per picture the build converts
 //    (the terrain textures and the lie indicators), one after another.
-// 3. The headless build `tallowmere library.ini`: wall time and the child's
-//    peak memory (wait4); the ratio of its time to the tool's alone.
-// 4. The same build again with every ".dds" up to date (median of R runs).
+// 3. The headless build `tallowmere library.ini` from scratch (no .dds, no
+//    thumbnails): wall time and the child's peak memory (wait4); the ratio of
+//    its time to the tool's alone.
+// 4. The same build again with every ".dds" up to date.
 // 5. With structures: the library ini loaded into a document built in code,
 //    the structures and a grass-effect texture added, Create Library in
 //    settings mode, in a child process of this program, into a fresh
 //    intermediate folder; compared with the tool's time for all its pictures.
+// Each time is the median of R runs (--runs, default 3), each peak the highest.
 //
 // Children get TALLOWMERE_NONINTERACTIVE=1 and registry and data folders in
 // the work folder, so nothing of the user's is touched. The work folder is a
@@ -231,10 +233,42 @@ int Usage() {
   return 2;
 }
 
-void Line(const char* what, const ChildRun& run, double dxtex) {
-  std::printf("%-44s %8.2f s   peak %7.1f MiB", what, run.seconds, MiB(run.peakKiB));
-  if (dxtex > 0) std::printf("   ratio to dxtex alone %.3f", run.seconds / dxtex);
+// Several runs of one build: the median time and the highest peak.
+struct Runs {
+  std::vector<double> seconds;
+  long peakKiB = 0;
+  bool failed = false;
+  void Add(const ChildRun& run) {
+    seconds.push_back(run.seconds);
+    peakKiB = std::max(peakKiB, run.peakKiB);
+    failed = failed || run.exitCode != 0;
+  }
+};
+
+void Line(const char* what, const Runs& runs, double dxtex) {
+  const double median = Median(runs.seconds);
+  std::printf("%-48s %8.2f s   peak %6.1f MiB", what, median, MiB(runs.peakKiB));
+  if (dxtex > 0) std::printf("   %.3f x dxtex alone", median / dxtex);
   std::printf("\n");
+}
+
+// Removes what a headless build leaves for the next one: the converted
+// textures with their records in Temp, and the thumbnails "<texture>.bmp"
+// that the import writes beside the generated textures.
+void RemoveBuildOutputs(const std::string& lib, const std::string& out) {
+  auto endsWith = [](const std::string& name, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
+  };
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(out, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (endsWith(name, ".dds") || endsWith(name, ".dds.src")) tpath::Remove(entry.path().string());
+  }
+  for (const auto& entry : fs::directory_iterator(lib, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (endsWith(name, ".tga.bmp") || endsWith(name, ".bmp.bmp")) tpath::Remove(entry.path().string());
+  }
 }
 
 }  // namespace
@@ -251,7 +285,7 @@ int main(int argc, char** argv) {
     if (a == "--textures") ok = next(1, 255, &o.textures);
     else if (a == "--sounds") ok = next(0, 255, &o.sounds);
     else if (a == "--structures") ok = next(0, 1000, &o.structures);
-    else if (a == "--size") ok = next(64, 4096, &o.size);
+    else if (a == "--size") ok = next(64, 4096, &o.size) && (o.size & (o.size - 1)) == 0;
     else if (a == "--runs") ok = next(1, 100, &o.runs);
     else if (a == "--work" && i + 1 < argc) o.work = argv[++i];
     else if (a == "--keep") o.keep = true;
@@ -303,53 +337,58 @@ int main(int argc, char** argv) {
   std::printf("library_build_bench: %d textures of %dx%d (%d with alpha), %zu indicators, %zu sounds, %zu structures\n",
               o.textures, o.size, o.size, alpha, OfKinds(manifest, {"indicator"}).size(),
               OfKinds(manifest, {"sound"}).size(), OfKinds(manifest, {"structure"}).size());
-  std::printf("%-44s %8.2f s\n", "generate (mklibrary)", generate.seconds);
+  std::printf("every time below is the median of %d runs\n", o.runs);
+  std::printf("%-48s %8.2f s\n", "generate (mklibrary)", generate.seconds);
 
-  int failures = 0;
-  const double dxtex = DxtexAlone(bin, iniPictures, o.work + "/dxtex", env, log, &failures);
-  const double dxtexExtra = DxtexAlone(bin, extraPictures, o.work + "/dxtex-extra", env, log, &failures);
-  std::printf("%-44s %8.2f s   (%zu pictures, one process each)\n", "dxtex alone", dxtex, iniPictures.size());
-  if (failures) std::printf("  %d dxtex runs failed; see %s\n", failures, log.c_str());
-
+  // The tool spreads each picture over every core, so its time follows the
+  // machine's load: the tool alone and the build take turns, and the
+  // medians are compared.
   const std::string ini = Value(manifest, "ini"), qzb = out + "/" + Value(manifest, "name") + ".QZB";
-  const ChildRun first = Run(bin + "tallowmere", {ini}, env, log);
-  Line("headless build", first, dxtex);
-  const int converted = CountDds(out);
-  if (first.exitCode != 0 || !tpath::Exists(qzb)) {
-    std::printf("  the headless build failed (exit %d); see %s and the log beside the library\n", first.exitCode,
-                log.c_str());
-    status = 1;
+  int failures = 0;
+  std::vector<double> dxtexRuns, dxtexExtraRuns;
+  Runs uncached, cached;
+  for (int r = 0; r < o.runs && status == 0; ++r) {
+    dxtexRuns.push_back(DxtexAlone(bin, iniPictures, o.work + "/dxtex", env, log, &failures));
+    // Each run starts without the .dds files and without the thumbnails the
+    // import writes beside the textures.
+    RemoveBuildOutputs(lib, out);
+    uncached.Add(Run(bin + "tallowmere", {ini}, env, log));
+    if (uncached.failed || !tpath::Exists(qzb)) status = 1;
+    dxtexExtraRuns.push_back(DxtexAlone(bin, extraPictures, o.work + "/dxtex-extra", env, log, &failures));
+  }
+  const double dxtex = Median(dxtexRuns), dxtexExtra = Median(dxtexExtraRuns);
+  std::printf("%-48s %8.2f s   (%zu pictures, one process each)\n", "dxtex alone", dxtex, iniPictures.size());
+  if (failures) std::printf("  %d dxtex runs failed; see %s\n", failures, log.c_str());
+  Line("headless build from scratch", uncached, dxtex);
+  if (status != 0) {
+    std::printf("  the headless build failed; see %s and the log beside the library\n", log.c_str());
   } else {
-    std::printf("  %d .dds files made, library file %lld bytes, ", converted, static_cast<long long>(tpath::FileSize(qzb)));
+    std::printf("  %d .dds files made, library file %lld bytes, ", CountDds(out),
+                static_cast<long long>(tpath::FileSize(qzb)));
     const int check = Run(bin + "qzbcheck", {qzb}, env, log).exitCode;
     std::printf("%s\n", check == 0 ? "qzbcheck clean" : "qzbcheck FAILED");
     if (check != 0) status = 1;
-
-    std::vector<double> cached;
-    long cachedPeak = 0;
-    for (int r = 0; r < o.runs; ++r) {
-      const ChildRun again = Run(bin + "tallowmere", {ini}, env, log);
-      if (again.exitCode != 0) status = 1;
-      cached.push_back(again.seconds);
-      cachedPeak = std::max(cachedPeak, again.peakKiB);
-    }
-    ChildRun summary;
-    summary.seconds = Median(cached);
-    summary.peakKiB = cachedPeak;
-    const std::string what = "headless build, cached (median of " + std::to_string(o.runs) + ")";
-    Line(what.c_str(), summary, 0);
+    for (int r = 0; r < o.runs; ++r) cached.Add(Run(bin + "tallowmere", {ini}, env, log));
+    if (cached.failed) status = 1;
+    Line("headless build, every .dds up to date", cached, 0);
   }
 
-  if (!OfKinds(manifest, {"structure"}).empty()) {
-    const std::string dat = o.work + "/document", target = dat + "/Tallowmere Bench Structures.QZB";
-    tpath::MakeDirs(dat);
-    const ChildRun doc = Run(self, {"--document-build", lib + "/manifest.txt", target, dat, dat + "/bench.tlb"}, env, log);
-    const std::string what = "document build with " + std::to_string(OfKinds(manifest, {"structure"}).size()) +
-                             " structures (" + std::to_string(iniPictures.size() + extraPictures.size()) +
-                             " pictures)";
+  const size_t structures = OfKinds(manifest, {"structure"}).size();
+  if (structures > 0 && status == 0) {
+    Runs doc;
+    std::string target, dat;
+    for (int r = 0; r < o.runs && !doc.failed; ++r) {
+      // A fresh intermediate folder each time: nothing converted is reused.
+      dat = o.work + "/document" + std::to_string(r);
+      target = dat + "/Tallowmere Bench Structures.QZB";
+      tpath::MakeDirs(dat);
+      doc.Add(Run(self, {"--document-build", lib + "/manifest.txt", target, dat, dat + "/bench.tlb"}, env, log));
+    }
+    const std::string what = "document build, " + std::to_string(structures) + " structures (" +
+                             std::to_string(iniPictures.size() + extraPictures.size()) + " pictures)";
     Line(what.c_str(), doc, dxtex + dxtexExtra);
-    if (doc.exitCode != 0 || !tpath::Exists(target)) {
-      std::printf("  the document build failed (exit %d); see %s/document-build.log\n", doc.exitCode, dat.c_str());
+    if (doc.failed || !tpath::Exists(target)) {
+      std::printf("  the document build failed; see %s/document-build.log\n", dat.c_str());
       status = 1;
     } else {
       const int check = Run(bin + "qzbcheck", {target}, env, log).exitCode;
