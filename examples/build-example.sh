@@ -52,6 +52,10 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 [ -f "$qzb" ] || fail "tallowmere reported success but $qzb is missing."
+# A texture the tool could not convert goes into the library without an
+# image; the example is meant to be whole.
+missing=$(grep -c -e "holds no image" -e "Unable to launch" "$log" || true)
+[ "$missing" -eq 0 ] || fail "$missing pictures could not be converted; see $log."
 
 "$bin/qzbcheck" "$qzb" || fail "$qzb does not pass the library check."
 

@@ -687,7 +687,7 @@ TEST(ExampleBuild, HeadlessProgramBuildsRegistersAndLogsTheExample) {
   ASSERT_TRUE(tpath::Exists(qzb));
   ASSERT_TRUE(tpath::Exists(log));
   const std::string logText = ReadText(log);
-  for (const char* failure : {"Unable to launch", "Unable to create", "File read error", "Corupt file",
+  for (const char* failure : {"Unable to launch", "holds no image", "Unable to create", "File read error", "Corupt file",
                               "Unable to open", "Unable to write", "invalid texture type", "larger than 64x64"})
     EXPECT_EQ(logText.find(failure), std::string::npos) << failure << "\n" << logText;
   // Only the library file, its log and the intermediate files in Temp.
