@@ -38,6 +38,15 @@ void ReadPictureRow(const CDib& image, int row, std::vector<uint8_t>& bgr) {
   const int width = image.Width();
   const int stored = image.TopDown() ? row : image.Height() - 1 - row;
   bgr.resize(static_cast<size_t>(width) * 3);
+  // True-colour rows with blue, green, red bytes are read straight from the bits.
+  const int bpp = image.Bpp();
+  const unsigned char* first = (bpp == 24 || bpp == 32) ? image.GetPixel(0, stored) : nullptr;
+  if (first) {
+    const size_t bytes = static_cast<size_t>(bpp / 8);
+    for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+      for (size_t k = 0; k < 3; ++k) bgr[x * 3 + k] = first[x * bytes + k];
+    return;
+  }
   for (int x = 0; x < width; ++x) {
     uint8_t rgba[4] = {0, 0, 0, 255};
     image.GetPixelRGBA(x, stored, rgba);

@@ -264,17 +264,33 @@ Status ParseTga(const uint8_t* d, size_t n, Decoded& out) {
   const bool right = (desc & tga::kDescRightOrigin) != 0;
   unsigned char* bits = out.bits.get();
   // The image is stored bottom-up, left to right, whatever the file's origin.
-  auto target = [&](int64_t index) {
-    int64_t row = index / width, col = index % width;
-    if (top) row = height - 1 - row;
-    if (right) col = width - 1 - col;
-    return bits + row * stride + col * outBytes;
+  // The target moves pixel by pixel in file order, so that a picture costs
+  // no division per pixel.
+  auto rowStart = [&](int64_t row) {
+    return bits + (top ? height - 1 - row : row) * stride + (right ? int64_t(width - 1) * outBytes : 0);
+  };
+  const int64_t step = right ? -outBytes : outBytes;
+  int64_t fileRow = 0;
+  int fileCol = 0;
+  unsigned char* dst = rowStart(0);
+  auto put = [&](const uint8_t* src) {
+    PutTgaPixel(src, depth, dst, outBytes);
+    if (++fileCol < width) {
+      dst += step;
+    } else if (++fileRow < height) {
+      fileCol = 0;
+      dst = rowStart(fileRow);
+    }
   };
 
   const uint8_t* p = d + dataOffset;
   const uint8_t* end = d + n;
-  if (type == tga::kTypeTrueColour) {
-    for (int64_t i = 0; i < pixels; ++i, p += inBytes) PutTgaPixel(p, depth, target(i), outBytes);
+  if (type == tga::kTypeTrueColour && !right && inBytes == outBytes && depth != 16 && depth != 15) {
+    // Rows of 24 or 32 bits stored left to right are the bits already.
+    const size_t rowBytes = size_t(width) * size_t(inBytes);
+    for (int64_t row = 0; row < height; ++row, p += rowBytes) std::memcpy(rowStart(row), p, rowBytes);
+  } else if (type == tga::kTypeTrueColour) {
+    for (int64_t i = 0; i < pixels; ++i, p += inBytes) put(p);
   } else {
     int64_t i = 0;
     while (i < pixels) {
@@ -284,11 +300,11 @@ Status ParseTga(const uint8_t* d, size_t n, Decoded& out) {
       if (i + count > pixels) return Status::Corrupt;
       if (packet & 0x80) {
         if (end - p < inBytes) return Status::Truncated;
-        for (int k = 0; k < count; ++k) PutTgaPixel(p, depth, target(i + k), outBytes);
+        for (int k = 0; k < count; ++k) put(p);
         p += inBytes;
       } else {
         if (end - p < int64_t(count) * inBytes) return Status::Truncated;
-        for (int k = 0; k < count; ++k, p += inBytes) PutTgaPixel(p, depth, target(i + k), outBytes);
+        for (int k = 0; k < count; ++k, p += inBytes) put(p);
       }
       i += count;
     }

@@ -335,6 +335,29 @@ TEST(StretchDibToSize, AveragesTheAreaEachPixelCovers) {
   EXPECT_EQ(PictureBgr(up, 5, 0), (std::vector<int>{180, 180, 180}));
 }
 
+TEST(StretchDibToSize, TwentyFourAndThirtyTwoBitSourcesGiveTheSameResult) {
+  // One picture of distinct pixels stored at both depths (the alpha byte of
+  // the 32-bit one varies and must not leak into the colours).
+  CDib rgb, rgba;
+  ASSERT_TRUE(rgb.Create(5, 3, 24));
+  ASSERT_TRUE(rgba.Create(5, 3, 32));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const uint8_t bgr[3] = {uint8_t(40 * x), uint8_t(70 * y), uint8_t(200 - 30 * x - 10 * y)};
+      std::memcpy(rgb.GetPixel(x, y), bgr, 3);
+      std::memcpy(rgba.GetPixel(x, y), bgr, 3);
+      rgba.GetPixel(x, y)[3] = uint8_t(50 * x + y);
+    }
+  CDib a, b;
+  ASSERT_TRUE(StretchDibToSize(rgb, a, 3, 2));
+  ASSERT_TRUE(StretchDibToSize(rgba, b, 3, 2));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(PictureBgr(a, x, y), PictureBgr(b, x, y)) << x << "," << y;
+  // The middle column covers a third of source column 1, all of 2 and a third
+  // of 3: blue (40 + 3 * 80 + 120) / 5.
+  EXPECT_EQ(PictureBgr(a, 1, 0)[0], 80);
+}
+
 TEST(StretchDibToSize, KeepsThePictureUpright) {
   // A bottom-up source whose top picture row is red and bottom row blue.
   CDib source;
