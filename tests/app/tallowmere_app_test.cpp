@@ -436,6 +436,15 @@ TEST(Program, LaunchCodeComesFromTheProfile) {
   EXPECT_EQ(r.out + r.err, "");
 }
 
+TEST(Program, LaunchCodeWithoutADisplayFailsWithAMessage) {
+  TempDir dir;
+  RunResult r = RunProgram(dir, {"2418860"}, dir.file("registry"));
+  EXPECT_TRUE(r.exited);  // ended, not waiting for a display
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+}
+
 TEST(Program, IniPathRunsHeadlessWithoutADisplay) {
   TempDir dir;
   RunResult r = RunProgram(dir, {dir.file("missing/LIB.INI")}, dir.file("registry"));
