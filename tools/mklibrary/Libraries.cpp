@@ -34,9 +34,9 @@ constexpr const char* kCoefsPath = "1.0,1.0,0.65,0.8,0.9,0.9,0.375,0.07,580.0,0.
 constexpr const char* kCoefsReeds = "0.55,0.55,0.04,0.35,0.75,0.75,0.375,1.3,23.0,0.3";
 constexpr const char* kCoefsHedge = "0.65,0.65,0.04,0.35,0.75,0.75,0.375,1.3,24.0,0.3";
 
-PictureSpec Pic(const std::string& file, int side, ImageFile format, Pattern pattern, uint32_t colour, uint32_t seed,
+PicturePlan Pic(const std::string& file, int side, ImageFile format, Pattern pattern, uint32_t colour, uint32_t seed,
                 int variant = 0) {
-  PictureSpec p;
+  PicturePlan p;
   p.file = file;
   p.width = p.height = side;
   p.format = format;
@@ -47,9 +47,9 @@ PictureSpec Pic(const std::string& file, int side, ImageFile format, Pattern pat
   return p;
 }
 
-TextureSpec Texture(PictureSpec picture, const char* typeName, uint32_t typeWord, const char* description,
-                    std::vector<LieSpec> lies, uint32_t renderProps = 0) {
-  TextureSpec t;
+TexturePlan Texture(PicturePlan picture, const char* typeName, uint32_t typeWord, const char* description,
+                    std::vector<LiePlan> lies, uint32_t renderProps = 0) {
+  TexturePlan t;
   t.picture = std::move(picture);
   t.typeName = typeName;
   t.typeWord = typeWord;
@@ -61,7 +61,7 @@ TextureSpec Texture(PictureSpec picture, const char* typeName, uint32_t typeWord
 
 // The indicators every library here shares. "Lie Tee.tga" carries the name
 // of a built-in indicator, which the writer adds once more at the end.
-std::vector<PictureSpec> Indicators() {
+std::vector<PicturePlan> Indicators() {
   constexpr int kSide = 64;
   return {
       Pic("ind_short.tga", kSide, ImageFile::Tga32, Pattern::Indicator, 0x4FA040, 11, 0),
@@ -77,8 +77,8 @@ std::vector<PictureSpec> Indicators() {
 
 }  // namespace
 
-LibrarySpec ExampleLibrary() {
-  LibrarySpec lib;
+LibraryPlan ExampleLibrary() {
+  LibraryPlan lib;
   lib.guid = "{3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5A1E0}";
   lib.name = "Tallowmere Example";
   lib.comment = {"The example library of Tallowmere for Linux, written by mklibrary.",
@@ -119,10 +119,10 @@ LibrarySpec ExampleLibrary() {
       {"chime.wav", "Flag chime", 22050, 880, 1320, 600, 5, 12000},
       {"thud.wav", "Ball drop", 22050, 180, 90, 250, 2, 16000},
   };
-  PanoramaSpec pan;
+  PanoramaPlan pan;
   const char* sectors[] = {"pan_north.tga", "pan_east.tga", "pan_south.tga", "pan_west.tga"};
   for (int i = 0; i < 4; ++i) {
-    PictureSpec s = Pic(sectors[i], 256, tga, Pattern::Sky, 0x3A6FB8, 201, i);
+    PicturePlan s = Pic(sectors[i], 256, tga, Pattern::Sky, 0x3A6FB8, 201, i);
     s.height = 128;
     pan.sectors.push_back(s);
   }
@@ -135,7 +135,7 @@ LibrarySpec ExampleLibrary() {
   lib.grassEffects = {Pic("effects/grass_blades.tga", 128, alpha, Pattern::GrassBlades, 0x5E9E3A, 301)};
   lib.extras = {Pic("structures/clubhouse_wall.tga", 128, tga, Pattern::Brick, 0x9A4A32, 401),
                 Pic("structures/clubhouse_roof.tga", 128, tga, Pattern::RoofTiles, 0x5A4038, 402)};
-  StructureSpec house;
+  StructurePlan house;
   house.file = "structures/clubhouse.obj";
   house.wallTexture = lib.extras[0].file;
   house.roofTexture = lib.extras[1].file;
@@ -143,8 +143,8 @@ LibrarySpec ExampleLibrary() {
   return lib;
 }
 
-LibrarySpec BenchLibrary(const BenchOptions& o) {
-  LibrarySpec lib;
+LibraryPlan BenchLibrary(const BenchOptions& o) {
+  LibraryPlan lib;
   lib.guid = "{3B6C1F0A-92D4-4E7B-8A15-0000BE4C4000}";
   lib.name = "Tallowmere Bench";
   lib.comment = {"A large library for the build benchmark, written by mklibrary."};
@@ -155,7 +155,7 @@ LibrarySpec BenchLibrary(const BenchOptions& o) {
     uint32_t colour;
     const char* typeName;
     uint32_t typeWord;
-    std::vector<LieSpec> lies;
+    std::vector<LiePlan> lies;
   };
   const std::vector<Kind> opaque = {
       {"fairway", Pattern::Fairway, 0x4E9A3A, "fairway", kFairway, {{"ind_short.tga", "Fairway", kCoefsFairway, kSoundGrass}}},
@@ -210,7 +210,7 @@ LibrarySpec BenchLibrary(const BenchOptions& o) {
                                Pattern::RoofTiles, roofs[i], 600u + static_cast<uint32_t>(i)));
     }
     for (int i = 0; i < structures; ++i) {
-      StructureSpec s;
+      StructurePlan s;
       char file[48];
       std::snprintf(file, sizeof file, "structures/building%02d.obj", i);
       s.file = file;

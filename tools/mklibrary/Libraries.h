@@ -2,7 +2,7 @@
 // of entry, and the large one the benchmark builds.
 #pragma once
 
-#include "tools/mklibrary/LibrarySpec.h"
+#include "tools/mklibrary/LibraryPlan.h"
 
 namespace mklibrary {
 
@@ -12,7 +12,7 @@ namespace mklibrary {
 // eight 64x64 indicators shared by several lies, two sounds, a four-texture
 // panorama with its bowl and dummy texture, a grass-effect texture and a
 // two-texture building.
-LibrarySpec ExampleLibrary();
+LibraryPlan ExampleLibrary();
 
 struct BenchOptions {
   int textures = 200;    // 1 to 255; every fourth has an alpha mask
@@ -26,6 +26,6 @@ constexpr int kMaxStructures = 1000;
 constexpr int kMinSide = 64;
 constexpr int kMaxSide = 4096;
 
-LibrarySpec BenchLibrary(const BenchOptions& options);
+LibraryPlan BenchLibrary(const BenchOptions& options);
 
 }  // namespace mklibrary

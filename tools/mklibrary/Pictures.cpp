@@ -87,7 +87,7 @@ int Triangle(int v, int period) {
 
 class Painter {
 public:
-  explicit Painter(const PictureSpec& spec)
+  explicit Painter(const PicturePlan& spec)
       : m_spec(spec), m_w(spec.width), m_h(spec.height), m_base(FromRgb(spec.colour)) {
     m_image.width = m_w;
     m_image.height = m_h;
@@ -341,7 +341,7 @@ private:
     }
   }
 
-  const PictureSpec& m_spec;
+  const PicturePlan& m_spec;
   const int m_w, m_h;
   const Colour m_base;
   Rgba m_image;
@@ -349,14 +349,14 @@ private:
 
 }  // namespace
 
-Rgba PaintPicture(const PictureSpec& spec) {
+Rgba PaintPicture(const PicturePlan& spec) {
   Rgba image = Painter(spec).Paint();
   if (spec.format != ImageFile::Tga32)
     for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
   return image;
 }
 
-bool WritePicture(const PictureSpec& spec, const std::string& path, std::string* error) {
+bool WritePicture(const PicturePlan& spec, const std::string& path, std::string* error) {
   if (!IsPowerOfTwo(spec.width) || !IsPowerOfTwo(spec.height) || spec.width > kMaxSide || spec.height > kMaxSide) {
     *error = spec.file + ": the size " + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
              " is not a power of two up to " + std::to_string(kMaxSide);

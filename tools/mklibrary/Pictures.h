@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/mklibrary/LibrarySpec.h"
+#include "tools/mklibrary/LibraryPlan.h"
 
 namespace mklibrary {
 
@@ -19,11 +19,11 @@ struct Rgba {
 };
 
 // The picture's pixels; alpha is 255 everywhere for the formats without it.
-Rgba PaintPicture(const PictureSpec& spec);
+Rgba PaintPicture(const PicturePlan& spec);
 
 // Paints the picture and writes it at the path in its format (through the
 // image class, so whole or not at all). False with a reason when the size is
 // not a positive power of two up to 4096 or the file cannot be written.
-bool WritePicture(const PictureSpec& spec, const std::string& path, std::string* error);
+bool WritePicture(const PicturePlan& spec, const std::string& path, std::string* error);
 
 }  // namespace mklibrary

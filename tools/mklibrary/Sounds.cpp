@@ -30,7 +30,7 @@ int SineQ15(uint32_t phase) {
 
 }  // namespace
 
-std::vector<uint8_t> WavBytes(const SoundSpec& spec) {
+std::vector<uint8_t> WavBytes(const SoundPlan& spec) {
   const int rate = std::max(1, spec.sampleRate);
   const int64_t count = int64_t(rate) * std::max(1, spec.milliseconds) / 1000;
   const int64_t attack = std::max<int64_t>(1, int64_t(rate) * std::max(0, spec.attackMs) / 1000);

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/mklibrary/LibrarySpec.h"
+#include "tools/mklibrary/LibraryPlan.h"
 
 namespace mklibrary {
 
 // The bytes of the WAV file: a 44-byte RIFF header ("fmt " chunk of 16 bytes,
 // format 1, one channel, 16 bits) and the samples.
-std::vector<uint8_t> WavBytes(const SoundSpec& spec);
+std::vector<uint8_t> WavBytes(const SoundPlan& spec);
 
 }  // namespace mklibrary

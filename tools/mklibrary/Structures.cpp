@@ -60,7 +60,7 @@ private:
 
 }  // namespace
 
-bool WriteStructure(const StructureSpec& spec, const std::string& path, const std::string& wallTexture,
+bool WriteStructure(const StructurePlan& spec, const std::string& path, const std::string& wallTexture,
                     const std::string& roofTexture, std::string* error) {
   OBJFileWrite obj;
   const int wall = obj.AddTexture(CString(wallTexture.c_str()));

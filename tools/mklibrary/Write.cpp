@@ -18,7 +18,7 @@ constexpr const char* kEol = "\r\n";
 
 std::string Join(const std::string& folder, const std::string& name) { return tpath::Join(folder, name); }
 
-const char* DxtFormat(const PictureSpec& picture) { return picture.format == ImageFile::Tga32 ? "DXT3" : "DXT1"; }
+const char* DxtFormat(const PicturePlan& picture) { return picture.format == ImageFile::Tga32 ? "DXT3" : "DXT1"; }
 
 // The ini writes indexed keys as "K[n]"; a texture may use the plain "K"
 // form for entry 0 as well.
@@ -40,14 +40,14 @@ private:
   std::string m_text;
 };
 
-void TextureSection(IniText& ini, const TextureSpec& t) {
+void TextureSection(IniText& ini, const TexturePlan& t) {
   ini.Section(tpath::NameOf(t.picture.file));
   const bool plain = t.plainFirstKeys;
   ini.Indexed("info", 0, std::to_string(t.typeWord), plain);
   ini.Indexed("Description", 0, t.description, plain);
   if (t.renderProps) ini.Key("RenderProps", std::to_string(t.renderProps));
   for (size_t i = 0; i < t.lies.size(); ++i) {
-    const LieSpec& lie = t.lies[i];
+    const LiePlan& lie = t.lies[i];
     const int n = static_cast<int>(i);
     ini.Indexed("Indicator", n, lie.indicator, plain);
     ini.Indexed("Lie Text", n, lie.text, plain);
@@ -56,17 +56,17 @@ void TextureSection(IniText& ini, const TextureSpec& t) {
   }
 }
 
-std::set<std::string> UsedIndicators(const LibrarySpec& spec) {
+std::set<std::string> UsedIndicators(const LibraryPlan& spec) {
   std::set<std::string> used;
-  for (const TextureSpec& t : spec.textures)
-    for (const LieSpec& lie : t.lies)
+  for (const TexturePlan& t : spec.textures)
+    for (const LiePlan& lie : t.lies)
       if (!lie.indicator.empty()) used.insert(lie.indicator);
   return used;
 }
 
-bool CheckIndicators(const LibrarySpec& spec, std::string* error) {
+bool CheckIndicators(const LibraryPlan& spec, std::string* error) {
   std::set<std::string> known;
-  for (const PictureSpec& p : spec.indicators) known.insert(p.file);
+  for (const PicturePlan& p : spec.indicators) known.insert(p.file);
   for (const std::string& name : UsedIndicators(spec))
     if (!known.count(name)) {
       *error = "a lie names the indicator " + name + ", which the library does not have";
@@ -82,7 +82,7 @@ bool MakeFolderFor(const std::string& path, std::string* error) {
   return false;
 }
 
-bool Picture(const PictureSpec& picture, const std::string& path, std::string* error) {
+bool Picture(const PicturePlan& picture, const std::string& path, std::string* error) {
   return MakeFolderFor(path, error) && WritePicture(picture, path, error);
 }
 
@@ -106,7 +106,7 @@ std::string AbsoluteFolder(const std::string& folder) {
   return path;
 }
 
-std::string LibraryIniText(const LibrarySpec& spec, const std::string& outDir, const std::string& tempDir) {
+std::string LibraryIniText(const LibraryPlan& spec, const std::string& outDir, const std::string& tempDir) {
   IniText ini;
   for (const std::string& line : spec.comment) ini.Comment(line);
   ini.Section("misc");
@@ -119,14 +119,14 @@ std::string LibraryIniText(const LibrarySpec& spec, const std::string& outDir, c
   ini.Section("Terrain Textures");
   for (size_t i = 0; i < spec.textures.size(); ++i)
     ini.Key(std::to_string(i), spec.textures[i].picture.file + "," + spec.textures[i].typeName);
-  for (const TextureSpec& t : spec.textures) TextureSection(ini, t);
+  for (const TexturePlan& t : spec.textures) TextureSection(ini, t);
   for (size_t i = 0; i < spec.sounds.size(); ++i) {
     ini.Section("Sound" + std::to_string(i));
     ini.Key("Name", spec.sounds[i].file);
     if (!spec.sounds[i].description.empty()) ini.Key("Description", spec.sounds[i].description);
   }
   if (spec.panorama) {
-    const PanoramaSpec& p = *spec.panorama;
+    const PanoramaPlan& p = *spec.panorama;
     ini.Section("panorama");
     ini.Key("NumTextures", std::to_string(p.sectors.size()));
     for (size_t i = 0; i < p.sectors.size(); ++i) ini.Key(std::to_string(i), p.sectors[i].file);
@@ -140,7 +140,7 @@ std::string LibraryIniText(const LibrarySpec& spec, const std::string& outDir, c
   return ini.Text();
 }
 
-std::string ManifestText(const LibrarySpec& spec, const std::string& outDir, const std::string& tempDir) {
+std::string ManifestText(const LibraryPlan& spec, const std::string& outDir, const std::string& tempDir) {
   std::string text = "# mklibrary manifest: KIND FORMAT PATH, one file a line\n";
   auto line = [&](const char* kind, const char* format, const std::string& value) {
     text += std::string(kind) + " " + format + " " + value + "\n";
@@ -149,23 +149,23 @@ std::string ManifestText(const LibrarySpec& spec, const std::string& outDir, con
   line("temp", "-", tempDir);
   line("name", "-", spec.name);
   line("guid", "-", spec.guid);
-  for (const TextureSpec& t : spec.textures) line("texture", DxtFormat(t.picture), Join(outDir, t.picture.file));
+  for (const TexturePlan& t : spec.textures) line("texture", DxtFormat(t.picture), Join(outDir, t.picture.file));
   const std::set<std::string> used = UsedIndicators(spec);
-  for (const PictureSpec& p : spec.indicators)
+  for (const PicturePlan& p : spec.indicators)
     if (used.count(p.file)) line("indicator", "DXT1", Join(Join(outDir, kIndicatorFolder), p.file));
   if (spec.panorama) {
-    for (const PictureSpec& p : spec.panorama->sectors) line("panorama", DxtFormat(p), Join(outDir, p.file));
+    for (const PicturePlan& p : spec.panorama->sectors) line("panorama", DxtFormat(p), Join(outDir, p.file));
     line("panorama", DxtFormat(spec.panorama->bowl), Join(outDir, spec.panorama->bowl.file));
     if (spec.panorama->dummy) line("panorama", DxtFormat(*spec.panorama->dummy), Join(outDir, spec.panorama->dummy->file));
   }
-  for (const SoundSpec& s : spec.sounds) line("sound", "-", Join(Join(outDir, kSoundFolder), s.file));
-  for (const PictureSpec& p : spec.grassEffects) line("grass-effect", "DXT3", Join(outDir, p.file));
-  for (const PictureSpec& p : spec.extras) line("structure-texture", DxtFormat(p), Join(outDir, p.file));
-  for (const StructureSpec& s : spec.structures) line("structure", "-", Join(outDir, s.file));
+  for (const SoundPlan& s : spec.sounds) line("sound", "-", Join(Join(outDir, kSoundFolder), s.file));
+  for (const PicturePlan& p : spec.grassEffects) line("grass-effect", "DXT3", Join(outDir, p.file));
+  for (const PicturePlan& p : spec.extras) line("structure-texture", DxtFormat(p), Join(outDir, p.file));
+  for (const StructurePlan& s : spec.structures) line("structure", "-", Join(outDir, s.file));
   return text;
 }
 
-bool WriteLibrary(const LibrarySpec& spec, const std::string& outDirIn, const std::string& tempDirIn,
+bool WriteLibrary(const LibraryPlan& spec, const std::string& outDirIn, const std::string& tempDirIn,
                   std::string* error) {
   const std::string outDir = AbsoluteFolder(outDirIn), tempDir = AbsoluteFolder(tempDirIn);
   if (!CheckIndicators(spec, error)) return false;
@@ -173,26 +173,26 @@ bool WriteLibrary(const LibrarySpec& spec, const std::string& outDirIn, const st
     *error = (tpath::IsDirectory(outDir) ? tempDir : outDir) + ": the folder cannot be made";
     return false;
   }
-  for (const TextureSpec& t : spec.textures)
+  for (const TexturePlan& t : spec.textures)
     if (!Picture(t.picture, Join(outDir, t.picture.file), error)) return false;
-  for (const PictureSpec& p : spec.indicators)
+  for (const PicturePlan& p : spec.indicators)
     if (!Picture(p, Join(Join(outDir, kIndicatorFolder), p.file), error)) return false;
-  for (const SoundSpec& s : spec.sounds) {
+  for (const SoundPlan& s : spec.sounds) {
     const std::vector<uint8_t> wav = WavBytes(s);
     if (!File(Join(Join(outDir, kSoundFolder), s.file), std::string(wav.begin(), wav.end()), error)) return false;
   }
   if (spec.panorama) {
-    for (const PictureSpec& p : spec.panorama->sectors)
+    for (const PicturePlan& p : spec.panorama->sectors)
       if (!Picture(p, Join(outDir, p.file), error)) return false;
     if (!Picture(spec.panorama->bowl, Join(outDir, spec.panorama->bowl.file), error)) return false;
     if (spec.panorama->dummy && !Picture(*spec.panorama->dummy, Join(outDir, spec.panorama->dummy->file), error))
       return false;
   }
-  for (const PictureSpec& p : spec.grassEffects)
+  for (const PicturePlan& p : spec.grassEffects)
     if (!Picture(p, Join(outDir, p.file), error)) return false;
-  for (const PictureSpec& p : spec.extras)
+  for (const PicturePlan& p : spec.extras)
     if (!Picture(p, Join(outDir, p.file), error)) return false;
-  for (const StructureSpec& s : spec.structures) {
+  for (const StructurePlan& s : spec.structures) {
     const std::string path = Join(outDir, s.file);
     if (!MakeFolderFor(path, error) ||
         !WriteStructure(s, path, Join(outDir, s.wallTexture), Join(outDir, s.roofTexture), error))

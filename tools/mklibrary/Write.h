@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/mklibrary/LibrarySpec.h"
+#include "tools/mklibrary/LibraryPlan.h"
 
 namespace mklibrary {
 
@@ -17,11 +17,11 @@ std::string AbsoluteFolder(const std::string& folder);
 // manifest are absolute (made so against the current folder), since the ini's
 // folder settings are read as they stand. Every file is written whole or not
 // at all. False with a reason on the first failure.
-bool WriteLibrary(const LibrarySpec& spec, const std::string& outDir, const std::string& tempDir, std::string* error);
+bool WriteLibrary(const LibraryPlan& spec, const std::string& outDir, const std::string& tempDir, std::string* error);
 
 // The library ini's text for a library in outDir with its output in tempDir
 // (both absolute).
-std::string LibraryIniText(const LibrarySpec& spec, const std::string& outDir, const std::string& tempDir);
+std::string LibraryIniText(const LibraryPlan& spec, const std::string& outDir, const std::string& tempDir);
 
 // The manifest's text: one line per file, "KIND FORMAT PATH" (FORMAT "-" for
 // files that are not converted; PATH the rest of the line):
@@ -33,6 +33,6 @@ std::string LibraryIniText(const LibrarySpec& spec, const std::string& outDir, c
 //   grass-effect DXT3            a grass-effect texture (not in the ini)
 //   structure-texture DXT1|DXT3  a texture of a structure (not in the ini)
 //   structure -                  a structure OBJ (not in the ini)
-std::string ManifestText(const LibrarySpec& spec, const std::string& outDir, const std::string& tempDir);
+std::string ManifestText(const LibraryPlan& spec, const std::string& outDir, const std::string& tempDir);
 
 }  // namespace mklibrary

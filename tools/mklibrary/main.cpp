@@ -46,7 +46,7 @@ bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 int main(int argc, char** argv) {
   if (argc < 4) return Usage(argc > 1 ? "OUT_DIR and TEMP_DIR are needed" : nullptr);
   const std::string kind = argv[1];
-  mklibrary::LibrarySpec spec;
+  mklibrary::LibraryPlan spec;
   if (kind == "example") {
     if (argc != 4) return Usage("example takes no options");
     spec = mklibrary::ExampleLibrary();

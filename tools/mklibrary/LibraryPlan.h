@@ -39,7 +39,7 @@ enum class Pattern {
   RoofTiles,    // overlapping roof tiles
 };
 
-struct PictureSpec {
+struct PicturePlan {
   std::string file;  // relative to the library folder, "/" separated
   int width = 0;
   int height = 0;
@@ -53,27 +53,27 @@ struct PictureSpec {
 // One lie of a terrain texture: the indexed keys "Indicator[n]", "Lie Text[n]",
 // "coefs[n]" and "sound[n]" of the texture's section; an empty text leaves
 // its key out.
-struct LieSpec {
-  std::string indicator;  // a picture of LibrarySpec::indicators, by file name
+struct LiePlan {
+  std::string indicator;  // a picture of LibraryPlan::indicators, by file name
   std::string text;
   std::string coefs;  // comma-separated ball coefficients
   int sound = -1;     // built-in terrain sound id; -1: no key
 };
 
-struct TextureSpec {
-  PictureSpec picture;  // a file in the library folder itself
+struct TexturePlan {
+  PicturePlan picture;  // a file in the library folder itself
   std::string typeName;  // the type of the "Terrain Textures" entry
   uint32_t typeWord = 0;  // "info[0]": the surface type and play bits
   std::string description;
   uint32_t renderProps = 0;  // "RenderProps"; 0: no key
-  std::vector<LieSpec> lies;
+  std::vector<LiePlan> lies;
   bool plainFirstKeys = false;  // entry 0 of each indexed key as plain "K", not "K[0]"
 
 };
 
 // A mono 16-bit PCM tone: a frequency that glides to another, under an
 // envelope that rises for attackMs and then decays to silence.
-struct SoundSpec {
+struct SoundPlan {
   std::string file;  // in the sounds folder
   std::string description;
   int sampleRate = 22050;
@@ -84,10 +84,10 @@ struct SoundSpec {
   int amplitude = 12000;  // peak sample value
 };
 
-struct PanoramaSpec {
-  std::vector<PictureSpec> sectors;  // in the library folder
-  PictureSpec bowl;
-  std::optional<PictureSpec> dummy;
+struct PanoramaPlan {
+  std::vector<PicturePlan> sectors;  // in the library folder
+  PicturePlan bowl;
+  std::optional<PicturePlan> dummy;
   std::string aspectRatio = "-1.0";
   std::string bearing = "0.0";
   std::string height = "100.0";
@@ -96,8 +96,8 @@ struct PanoramaSpec {
 
 // A small building as an OBJ mesh: a box of walls under a pitched roof, each
 // face of the walls split into a grid so that bigger buildings have more
-// faces. Its two textures are pictures of LibrarySpec::extras.
-struct StructureSpec {
+// faces. Its two textures are pictures of LibraryPlan::extras.
+struct StructurePlan {
   std::string file;  // relative to the library folder
   float width = 600.0f;
   float depth = 400.0f;
@@ -108,19 +108,19 @@ struct StructureSpec {
   std::string roofTexture;
 };
 
-struct LibrarySpec {
+struct LibraryPlan {
   std::string guid;
   std::string name;
   std::vector<std::string> comment;  // lines on top of the ini
-  std::vector<TextureSpec> textures;    // "Terrain Textures" 0, 1, ...
-  std::vector<PictureSpec> indicators;  // in the indicator folder
-  std::vector<SoundSpec> sounds;        // "Sound0", "Sound1", ...
-  std::optional<PanoramaSpec> panorama;
+  std::vector<TexturePlan> textures;    // "Terrain Textures" 0, 1, ...
+  std::vector<PicturePlan> indicators;  // in the indicator folder
+  std::vector<SoundPlan> sounds;        // "Sound0", "Sound1", ...
+  std::optional<PanoramaPlan> panorama;
   // Pictures the ini does not name: grass-effect textures and structure
   // textures, listed in the manifest.
-  std::vector<PictureSpec> grassEffects;
-  std::vector<PictureSpec> extras;
-  std::vector<StructureSpec> structures;
+  std::vector<PicturePlan> grassEffects;
+  std::vector<PicturePlan> extras;
+  std::vector<StructurePlan> structures;
 };
 
 // The folders inside a library folder.
