@@ -16,3 +16,4 @@ public:
 private:
   DWORD m_val = 0;
 };
+static_assert(sizeof(CrcC) == 4);

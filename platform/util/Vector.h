@@ -15,6 +15,7 @@ public:
 
   float x, y, z;
 };
+static_assert(sizeof(VectorC) == 12);
 
 inline VectorC operator+(const VectorC& a, const VectorC& b) { return VectorC(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline VectorC operator-(const VectorC& a, const VectorC& b) { return VectorC(a.x - b.x, a.y - b.y, a.z - b.z); }

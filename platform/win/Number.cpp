@@ -1,5 +1,7 @@
 #include "platform/win/Number.h"
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +60,13 @@ int SscanfC(const char* text, const char* format, ...) {
 
 double AtofC(const char* text) { return text ? strtod_l(text, nullptr, CLocale()) : 0.0; }
 
-int AtoiC(const char* text) { return text ? static_cast<int>(strtol_l(text, nullptr, 10, CLocale())) : 0; }
+// Like the runtime's atoi, a number beyond the int range gives INT_MAX or
+// INT_MIN rather than its low 32 bits.
+int AtoiC(const char* text) {
+  if (!text) return 0;
+  long value = strtol_l(text, nullptr, 10, CLocale());
+  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
 
 long StrtolC(const char* text, char** end, int base) { return strtol_l(text, end, base, CLocale()); }
 

@@ -16,7 +16,8 @@ int SprintfC(char* buffer, size_t size, const char* format, ...) __attribute__((
 // sscanf; returns the number of fields converted, as sscanf does.
 int SscanfC(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 
-// atof and atoi: the leading number of the text after blanks, 0 when there is none.
+// atof and atoi: the leading number of the text after blanks, 0 when there is
+// none; atoi saturates at the int range.
 double AtofC(const char* text);
 int AtoiC(const char* text);
 long StrtolC(const char* text, char** end, int base);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <string>
 
@@ -43,4 +44,14 @@ TEST(Number, AtoiAndAtofTakeTheLeadingNumber) {
     EXPECT_DOUBLE_EQ(AtofC(c.text), c.d) << c.text;
   }
   EXPECT_EQ(AtoiC(nullptr), 0);
+}
+
+// The runtime's atoi saturates at the int range rather than wrapping.
+TEST(Number, AtoiSaturatesOutsideTheIntRange) {
+  struct Case { const char* text; int i; } cases[] = {
+      {"2147483647", INT_MAX},  {"2147483648", INT_MAX},   {"4294967295", INT_MAX},
+      {"99999999999", INT_MAX}, {"-2147483648", INT_MIN},  {"-2147483649", INT_MIN},
+      {"-99999999999999999999", INT_MIN},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AtoiC(c.text), c.i) << c.text;
 }
