@@ -81,7 +81,9 @@ CString GetDefaultOutputFolder(const char* subFolder, const char* fileName) {
 
   std::string folder;
   if (!parent.empty()) {
-    std::string base = tpath::Join(parent, kOutputBaseName);
+    // Always a separator after the parent: a parent that is a bare drive
+    // ("C:") would otherwise make the folder drive-relative.
+    std::string base = parent + '/' + kOutputBaseName;
     EnsureFolder(base, false);
     folder = WithSubFolder(base, subFolder);
     EnsureFolder(folder, false);

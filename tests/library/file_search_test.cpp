@@ -257,6 +257,16 @@ TEST_F(FileSearchTest, DefaultOutputFolderLiesBesideTheInstallFolder) {
   }
 }
 
+TEST_F(FileSearchTest, AnInstallFolderAtADriveRootKeepsTheSeparatorAfterTheDrive) {
+  ScopedEnv drives("TALLOWMERE_DRIVES", ("C=" + dir.file("c")).c_str());
+  tpath::MakeDirs(dir.file("c/Tarnholt"));
+  SetInstallDir("C:\\Tarnholt");
+  PromptScript script;  // nothing to tell
+  // "C:Tarnholt Tallowmere" would be relative to the drive's current folder.
+  EXPECT_EQ(GetDefaultOutputFolder("Outputs", "lib.qzb"), "C:/Tarnholt Tallowmere/Outputs/lib.qzb");
+  EXPECT_TRUE(tpath::IsDirectory(dir.file("c/Tarnholt Tallowmere/Outputs")));
+}
+
 TEST_F(FileSearchTest, WithoutAUsableInstallFolderTheDataFolderIsUsedAndTheUserToldOnce) {
   SetInstallDir(dir.file("games/NotThere"));
   PromptScript script;
