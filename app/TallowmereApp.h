@@ -130,5 +130,7 @@ std::string ProgramPath();
 // application as its active-document source and Batch Create; the exit status.
 int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv);
 
-// The program's entry: classifies the command line and runs the matching start.
+// The program's entry: classifies the command line and runs the matching
+// start. Every start asks first whether to go on with a small display, when
+// there is one to measure; No ends it with 1.
 int RunTallowmere(int argc, char** argv);
