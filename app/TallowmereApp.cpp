@@ -15,6 +15,7 @@
 #include "platform/mfc/FrameworkProfile.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/util/Profile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
@@ -124,6 +125,7 @@ int CTallowmereApp::RunHeadless(const CString& iniPath) {
 }
 
 int CTallowmereApp::BatchCreate(const char* programPath, const char* batchIni) {
+  CWaitCursor wait;
   ProfileC batch(batchIni);
   int started = 0;
   for (int i = 0; i <= kBatchLastKey; ++i) {

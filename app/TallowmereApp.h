@@ -98,8 +98,8 @@ public:
 
   // Runs the program once per value of section "Processes" of the batch ini
   // (keys "0" to "999" in order, missing ones skipped), each value as the
-  // child's whole command line, one child after the other. Returns the
-  // number of children started.
+  // child's whole command line, one child after the other, under the wait
+  // cursor. Returns the number of children started.
   int BatchCreate(const char* programPath, const char* batchIni);
   // Menu "Batch Create": the program's own path, an ini chosen in an open
   // dialog, then BatchCreate. Nothing runs when the dialog is cancelled.

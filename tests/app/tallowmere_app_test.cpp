@@ -16,6 +16,7 @@
 #include "platform/mfc/FrameworkProfile.h"
 #include "platform/win/Path.h"
 #include "platform/util/Registry.h"
+#include "platform/ui/WaitCursor.h"
 #include "tests/app/QtTestSupport.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/PromptScript.h"
@@ -413,11 +414,27 @@ TEST_F(BatchTest, AChildThatCannotStartIsLoggedAndTheRestRun) {
   EXPECT_EQ(ReadText(dir.file("runs.txt")), "begin 1 [one]\nend 1 [one]\nbegin 1 [two]\nend 1 [two]\n");
 }
 
+TEST_F(BatchTest, TheWaitCursorIsOnWhileTheChildrenRun) {
+  WriteText(dir.file("batch.ini"), "[Processes]\r\n0=one\r\n1=two\r\n");
+  std::vector<std::string> seen;  // the cursor's changes, with the runs done by then
+  auto previous = SetWaitCursorHandler([&](bool on) {
+    seen.push_back(std::string(on ? "on " : "off ") + ReadText(dir.file("runs.txt")));
+  });
+  CTallowmereApp app;
+  EXPECT_EQ(app.BatchCreate(Child().c_str(), dir.file("batch.ini").c_str()), 2);
+  SetWaitCursorHandler(previous);
+  EXPECT_EQ(seen, (std::vector<std::string>{"on ", "off begin 1 [one]\nend 1 [one]\nbegin 1 [two]\nend 1 [two]\n"}));
+}
+
 TEST_F(BatchTest, CancelledDialogRunsNothing) {
+  int cursorChanges = 0;
+  auto previous = SetWaitCursorHandler([&](bool) { ++cursorChanges; });
   CTallowmereApp app;
   PromptScript script;
   script->Cancel(PromptKind::OpenFile);
   app.OnBatchCreate();
+  SetWaitCursorHandler(previous);
+  EXPECT_EQ(cursorChanges, 0);
   const FileDialogRequest& request = script->History().at(0).file;
   EXPECT_TRUE(request.open);
   EXPECT_EQ(request.filter, "Ini files (*.ini)|*.ini|");
