@@ -15,6 +15,7 @@
 #include "platform/mfc/FrameworkProfile.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/util/Profile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
@@ -124,6 +125,7 @@ int CTallowmereApp::RunHeadless(const CString& iniPath) {
 }
 
 int CTallowmereApp::BatchCreate(const char* programPath, const char* batchIni) {
+  CWaitCursor wait;
   ProfileC batch(batchIni);
   int started = 0;
   for (int i = 0; i <= kBatchLastKey; ++i) {
@@ -158,26 +160,24 @@ int RunTallowmere(int argc, char** argv) {
   CString line = JoinCommandLine(argc, argv);
   CTallowmereApp app;
   int launchCode = CFrameworkProfile(CFrameworkProfile::kRegistryKey, kProfileName).GetLaunchCode();
-  switch (ClassifyCommandLine(line, launchCode)) {
-    case StartKind::Headless: {
-      // With a display the run's questions are real dialogs and the display
-      // is measured; without one, or when asked not to, questions are
-      // answered automatically and there is no screen to measure.
-      std::unique_ptr<LazyQtPrompts> dialogs;
-      if (!PromptsAreHeadless()) {
-        dialogs = std::make_unique<LazyQtPrompts>(argc, argv);
-        SetInteractivePromptService(dialogs.get());
-        app.SetScreenSize(dialogs->ScreenSize());
-      }
-      int result = app.ConfirmDisplay() ? app.RunHeadless(line) : 1;
-      SetInteractivePromptService(nullptr);
-      return result;
-    }
-    case StartKind::Interactive:
-      // The editor measures its screen and asks the display question itself.
-      return RunInteractiveEditor(app, argc, argv);
-    case StartKind::Exit:
-      break;
+  StartKind kind = ClassifyCommandLine(line, launchCode);
+  // The editor measures its screen and asks the display question itself,
+  // before anything else of its start.
+  if (kind == StartKind::Interactive) return RunInteractiveEditor(app, argc, argv);
+
+  // Every other start asks it too, before the command line is acted on. With
+  // a display the run's questions are real dialogs and the display is
+  // measured; without one, or when asked not to, questions are answered
+  // automatically and there is no screen to measure.
+  std::unique_ptr<LazyQtPrompts> dialogs;
+  struct Uninstall {
+    ~Uninstall() { SetInteractivePromptService(nullptr); }
+  } uninstall;  // before the dialogs go, on every way out
+  if (!PromptsAreHeadless()) {
+    dialogs = std::make_unique<LazyQtPrompts>(argc, argv);
+    SetInteractivePromptService(dialogs.get());
+    app.SetScreenSize(dialogs->ScreenSize());
   }
-  return 0;
+  if (!app.ConfirmDisplay()) return 1;
+  return kind == StartKind::Headless ? app.RunHeadless(line) : 0;
 }

@@ -98,8 +98,8 @@ public:
 
   // Runs the program once per value of section "Processes" of the batch ini
   // (keys "0" to "999" in order, missing ones skipped), each value as the
-  // child's whole command line, one child after the other. Returns the
-  // number of children started.
+  // child's whole command line, one child after the other, under the wait
+  // cursor. Returns the number of children started.
   int BatchCreate(const char* programPath, const char* batchIni);
   // Menu "Batch Create": the program's own path, an ini chosen in an open
   // dialog, then BatchCreate. Nothing runs when the dialog is cancelled.
@@ -130,5 +130,7 @@ std::string ProgramPath();
 // application as its active-document source and Batch Create; the exit status.
 int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv);
 
-// The program's entry: classifies the command line and runs the matching start.
+// The program's entry: classifies the command line and runs the matching
+// start. Every start asks first whether to go on with a small display, when
+// there is one to measure; No ends it with 1.
 int RunTallowmere(int argc, char** argv);

@@ -10,20 +10,15 @@ public:
   // The room the dialog promises for the chosen names; the prompt service
   // hands back any number of paths, so a multi-selection is never cut.
   static constexpr int kFileNameBufferSize = 70000;
-  // The default extension when the caller gives none.
-  static constexpr const char* kDefaultExtension = "*.tga";
 
   // kind: the file kind (0 to 19); openFileDialog: Open or Save As;
   // defaultExt, fileName, filter: null for none; flags: OFN_ bits, passed on.
+  // The request is the one BitmapDialogRequest builds.
   CBitmapDialog(int kind, BOOL openFileDialog, const char* defaultExt = nullptr, const char* fileName = nullptr,
                 DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
                 void* parentWnd = nullptr);
 
   int GetFileKind() const { return m_kind; }
-
-  // The filter a dialog of the kind offers for the file name: that of kind 14
-  // for a bitmap name, else the kind's own ("" for kinds without one).
-  static CString FilterFor(int kind, const char* fileName);
 
 private:
   int m_kind;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <QScreen>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,8 @@
 #include "platform/mfc/FrameworkProfile.h"
 #include "platform/win/Path.h"
 #include "platform/util/Registry.h"
+#include "platform/ui/WaitCursor.h"
+#include "tests/app/QtTestSupport.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
@@ -280,6 +283,68 @@ TEST(AppCommands, DisplaySizeIsAskedOnlyOfASmallScreen) {
 }
 
 namespace {
+// Runs the program's entry in this process with the arguments after its name.
+int RunInProcess(std::vector<std::string> args) {
+  args.insert(args.begin(), "tallowmere");
+  std::vector<char*> argv = Argv(args);
+  return RunTallowmere(static_cast<int>(args.size()), argv.data());
+}
+
+bool OffscreenScreenIsSmall() {
+  QSize size = QGuiApplication::primaryScreen()->size();
+  return size.width() < kMinDisplayWidth || size.height() < kMinDisplayHeight;
+}
+}  // namespace
+
+TEST(Startup, WithADisplayTheDisplaySizeQuestionComesBeforeTheCommandLine) {
+  ui_testing::App();
+  if (!OffscreenScreenIsSmall()) GTEST_SKIP() << "the screen is large enough: nothing is asked";
+  TempDir registryDir;
+  ScopedEnv registry("TALLOWMERE_REGISTRY", registryDir.path().c_str());
+  ScopedEnv display("DISPLAY", ":0");
+  ScopedEnv person("TALLOWMERE_NONINTERACTIVE", nullptr);
+  struct Case {
+    std::vector<std::string> args;
+    int answer;
+    const char* buildMessage;  // the headless build's message after Yes
+    int status;
+  } const kCases[] = {
+      {{}, IDYES, nullptr, 0},
+      {{}, IDNO, nullptr, 1},
+      {{"hello"}, IDYES, nullptr, 0},
+      {{"2418860 "}, IDNO, nullptr, 1},
+      {{"/libs/lib.ini"}, IDNO, nullptr, 1},  // No: the library is not built
+      {{"/libs/lib.ini"}, IDYES, "gives no library \"Name\"", 1},
+  };
+  for (const Case& c : kCases) {
+    std::string shown = c.args.empty() ? "(empty)" : c.args.front();
+    QuietLog log;
+    PromptScript script;
+    script->Answer(PromptKind::DisplaySize, c.answer, "at least 1024X768", "Tallowmere");
+    if (c.buildMessage) script->Answer(PromptKind::Message, IDOK, c.buildMessage, "Error");
+    EXPECT_EQ(RunInProcess(c.args), c.status) << shown << " " << c.answer;
+    EXPECT_TRUE(script->AllConsumed()) << shown;
+  }
+}
+
+TEST(Startup, WithoutADisplayNothingIsAsked) {
+  ui_testing::App();
+  TempDir registryDir;
+  ScopedEnv registry("TALLOWMERE_REGISTRY", registryDir.path().c_str());
+  const std::pair<const char*, const char*> kEnvironments[] = {{nullptr, nullptr}, {":0", "1"}};
+  for (const auto& [displayValue, automatic] : kEnvironments) {
+    ScopedEnv display("DISPLAY", displayValue);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv person("TALLOWMERE_NONINTERACTIVE", automatic);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"hello"}}) {
+      PromptScript script;  // any prompt fails
+      EXPECT_EQ(RunInProcess(args), 0);
+      EXPECT_TRUE(script->History().empty());
+    }
+  }
+}
+
+namespace {
 class RecordingOpener : public DocumentOpener {
 public:
   CDocument* OpenDocumentFile(const char* path) override {
@@ -349,11 +414,27 @@ TEST_F(BatchTest, AChildThatCannotStartIsLoggedAndTheRestRun) {
   EXPECT_EQ(ReadText(dir.file("runs.txt")), "begin 1 [one]\nend 1 [one]\nbegin 1 [two]\nend 1 [two]\n");
 }
 
+TEST_F(BatchTest, TheWaitCursorIsOnWhileTheChildrenRun) {
+  WriteText(dir.file("batch.ini"), "[Processes]\r\n0=one\r\n1=two\r\n");
+  std::vector<std::string> seen;  // the cursor's changes, with the runs done by then
+  auto previous = SetWaitCursorHandler([&](bool on) {
+    seen.push_back(std::string(on ? "on " : "off ") + ReadText(dir.file("runs.txt")));
+  });
+  CTallowmereApp app;
+  EXPECT_EQ(app.BatchCreate(Child().c_str(), dir.file("batch.ini").c_str()), 2);
+  SetWaitCursorHandler(previous);
+  EXPECT_EQ(seen, (std::vector<std::string>{"on ", "off begin 1 [one]\nend 1 [one]\nbegin 1 [two]\nend 1 [two]\n"}));
+}
+
 TEST_F(BatchTest, CancelledDialogRunsNothing) {
+  int cursorChanges = 0;
+  auto previous = SetWaitCursorHandler([&](bool) { ++cursorChanges; });
   CTallowmereApp app;
   PromptScript script;
   script->Cancel(PromptKind::OpenFile);
   app.OnBatchCreate();
+  SetWaitCursorHandler(previous);
+  EXPECT_EQ(cursorChanges, 0);
   const FileDialogRequest& request = script->History().at(0).file;
   EXPECT_TRUE(request.open);
   EXPECT_EQ(request.filter, "Ini files (*.ini)|*.ini|");

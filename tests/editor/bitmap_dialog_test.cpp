@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library/TallowmereDoc.h"
 #include "tests/support/PromptScript.h"
 
 namespace {
@@ -65,6 +66,22 @@ TEST(BitmapDialog, DefaultExtensionIsTga) {
   EXPECT_FALSE(request.open);
   EXPECT_EQ(request.kind, PromptKind::SaveFile);
   EXPECT_EQ(request.fileName, "");
+}
+
+TEST(BitmapDialog, StartsInTheFolderTheDocumentsFileSearchGivesForTheKind) {
+  CTallowmereDoc doc;
+  doc.WritePath("Sounds", "/media/sounds/old.wav");
+  doc.WritePath("Hi LOD Objects Texture", "/trees/bark/any.tga");
+  const std::tuple<int, const char*, const char*> cases[] = {
+      {8, "Ping.wav", "/media/sounds/ping.wav"},
+      {8, nullptr, "/media/sounds/"},
+      {0, "Bark.TGA", "/trees/bark/bark.tga"},  // a bitmap of the kind: the kind's texture folder
+      {9, nullptr, ""},                         // no "Bitmaps 16" setting
+  };
+  for (const auto& [kind, name, folder] : cases) {
+    CBitmapDialog dialog(kind, TRUE, nullptr, name);
+    EXPECT_EQ(Shown(dialog).startFolder, CString(folder)) << kind << " " << (name ? name : "(none)");
+  }
 }
 
 TEST(BitmapDialog, FlagsAndNamePassThroughAndAMultiSelectionComesBackWhole) {
