@@ -64,7 +64,9 @@ public:
 
   int GetPass() const { return m_nPass; }
   bool IsListed() const { return m_bListed != 0; }
-  void SetListed(bool listed) { m_bListed = listed ? 1 : 0; }
+  // The listed flag as stored (any byte; the pages list items whose flag is not 0).
+  uint8_t GetListedFlag() const { return m_bListed; }
+  void SetListedFlag(uint8_t flag) { m_bListed = flag; }
 
 protected:
   CString m_strPath;          // full source path after the file search resolved it

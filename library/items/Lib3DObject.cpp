@@ -245,7 +245,7 @@ int CLib3DObject::AddTextureToLibrary(const char* name) {
   if (!m_pTextures) return -1;
   int index = m_pTextures->AddTextureIfAbsent(name);
   if (index >= 0) {
-    if (CDrawableBmp* texture = m_pTextures->GetAt(index)) texture->SetListed(m_nTextureListing != 0);
+    if (CDrawableBmp* texture = m_pTextures->GetAt(index)) texture->SetListedFlag(m_nTextureListing);
   }
   return index;
 }

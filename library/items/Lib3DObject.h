@@ -110,7 +110,7 @@ public:
   // picture or without a texture list.
   int AddTexture(const char* name);
   // The index of the texture of that name in the library, appended when
-  // absent; it takes the listing value. -1 without a texture list.
+  // absent; its listed flag becomes the listing value byte. -1 without a texture list.
   int AddTextureToLibrary(const char* name);
   // The library index of the texture used for a mesh texture name, -1 when
   // there is none (or the name is empty).

@@ -113,6 +113,20 @@ TEST_F(Lib3DObject, AddTextureAnswersTheLibraryIndexOrMinusOneForTheLowLodPictur
   EXPECT_TRUE(m_doc->m_Textures[1]->IsListed());
 }
 
+TEST_F(Lib3DObject, TexturesTakeTheListingValueAsItIs) {
+  // A document may hold any byte as an object's listing value; the textures
+  // the object adds carry that byte, not just "listed".
+  AddLibraryTextures({"a.tga"});
+  CLibStructure object;
+  for (uint8_t listing : {uint8_t{2}, uint8_t{0}, uint8_t{255}}) {
+    object.SetTextureListing(listing);
+    object.AddTexture("a.tga");
+    object.AddTexture("b.tga");
+    EXPECT_EQ(m_doc->m_Textures[0]->GetListedFlag(), listing);
+    EXPECT_EQ(m_doc->m_Textures[1]->GetListedFlag(), listing);
+  }
+}
+
 TEST_F(Lib3DObject, AnObjectWithoutADocumentHasNoTextureList) {
   delete m_doc;
   m_doc = nullptr;

@@ -222,7 +222,7 @@ TEST_F(LibBmpTest, StoresBaseBitDepthAndListedFlag) {
   CLibBmp bmp;
   bmp.Load(path.c_str());
   bmp.LoadImage();
-  bmp.SetListed(false);
+  bmp.SetListedFlag(0);
   std::vector<uint8_t> bytes = Stored(bmp);
   std::string p = bmp.GetPath().str();
   std::vector<uint8_t> expected;
@@ -242,7 +242,7 @@ TEST_F(LibBmpTest, LoadingReadsTheListedFlagFromVersionTwoOnAndLocatesTheFileAga
   WriteBmp(path, 2, 2);
   CLibBmp stored;
   stored.Load(path.c_str());
-  stored.SetListed(false);
+  stored.SetListedFlag(0);
   std::vector<uint8_t> bytes = Stored(stored);
 
   for (int version : {1, 2, 3, 4}) {
