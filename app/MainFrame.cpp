@@ -14,6 +14,7 @@
 #include "app/DocManager.h"
 #include "app/EditView.h"
 #include "app/QtText.h"
+#include "app/TallowmereApp.h"
 #include "platform/mfc/Document.h"
 #include "platform/mfc/RecentFileList.h"
 #include "platform/ui/Prompt.h"
@@ -356,7 +357,7 @@ void CMainFrame::OnFileMruFile(int index) {
 void CMainFrame::OnAppExit() { close(); }
 
 void CMainFrame::OnHelpContents() {
-  AppMessageBox("Please refer to the Appendix section in the Plenwright help file.", ids::kAppTitle, MB_OK);
+  AppMessageBox(kHelpContentsText, ids::kAppTitle, MB_OK);
 }
 
 void CMainFrame::OnAppAbout() {

@@ -7,6 +7,7 @@
 #include "library/items/SoundTables.h"
 #include "library/items/TextureFlags.h"
 #include "library/items/TextureTypeEntry.h"
+#include "library/LibraryIniImport.h"
 #include "library/items/WaterTexture.h"
 #include "platform/assettools/LibProfile.h"
 #include "platform/util/Profile.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr const char* kTerrainTexturesSection = "Terrain Textures";
-constexpr const char* kPathsSection = "paths 16bit";
 constexpr const char* kIndicatorFolderKey = "non course objects";
 constexpr const char* kIndicatorExtension = "tga";
 constexpr int kEntrySize = 256;
@@ -43,7 +43,7 @@ uint32_t TypeWord(const char* text) { return static_cast<uint32_t>(StrtolC(text,
 
 CString GetPathFromIni(const char* iniPath, const char* key, const char* value, const char* extension) {
   char folder[kPathSize] = {};
-  TProfile(iniPath, kPathsSection).GetString(key, folder, sizeof folder, "");
+  TProfile(iniPath, libini::kPathsSection).GetString(key, folder, sizeof folder, "");
   std::string drive, dir, title;
   tpath::SplitPath(folder, &drive, &dir, nullptr, nullptr);
   tpath::SplitPath(value ? value : "", nullptr, nullptr, &title, nullptr);

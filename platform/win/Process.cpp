@@ -13,12 +13,12 @@
 #include "platform/assettools/Log.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
+#include "resources/StringTable.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr const char* kUnableToLaunch = "Unable to launch %s.  The library wasn't created.";
 constexpr int kPollIntervalMs = 1000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -159,7 +159,7 @@ bool RunAndWait(const char* program, const std::vector<std::string>& arguments, 
 
   pid_t pid = -1;
   if (given.empty() || Spawn(tpath::Resolve(given), argv.data(), &pid) != 0) {
-    Error(FormatC(kUnableToLaunch, given.c_str()).c_str(), false);
+    Error(FormatC(LoadStringId(ids::kUnableToLaunch).c_str(), given.c_str()).c_str(), false);
     return false;
   }
   int code = WaitForChild(pid);
