@@ -311,6 +311,9 @@ TEST_F(ItemPagesTest, RemoveAllOnTerrainTexturesDestroysTheObjectTexturesToo) {
   AddTexture(m_doc.m_Textures, "terrain.tga", 0x1, new CountedTexture(&deaths));
   AddTexture(m_doc.m_Textures, "object.tga", 0, new CountedTexture(&deaths));
   auto page = Shown(std::make_unique<TexturePageC>(&m_doc.m_Textures));
+  auto objects = Shown(std::make_unique<OtherTexturePageC>(&m_doc.m_Textures));
+  objects->hide();
+  EXPECT_FALSE(objects->TooltipsActive());
 
   m_prompts->Answer(PromptKind::Question, IDNO, "Are you sure you want to delete all the objects?", "Warning");
   page->RemoveAllButton()->click();
@@ -323,6 +326,11 @@ TEST_F(ItemPagesTest, RemoveAllOnTerrainTexturesDestroysTheObjectTexturesToo) {
   EXPECT_EQ(deaths, 2);
   EXPECT_EQ(page->ShownCount(), 0);
   EXPECT_TRUE(m_doc.IsModified());
+  // The object page sees the shortened list when it becomes active again.
+  EXPECT_EQ(objects->ShownCount(), 2);
+  objects->show();
+  EXPECT_EQ(objects->ShownCount(), 0);
+  EXPECT_TRUE(objects->ToolRects().empty());
 
   // An empty list asks nothing (the script holds no answer).
   m_doc.SetModifiedFlag(FALSE);
