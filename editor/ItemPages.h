@@ -1,72 +1,278 @@
 // The item pages of the editor view: each shows one item list of the library
-// document. The grid, the single-item list and the Add and Remove All
-// buttons come with the pages' own work; here they are the pages the view
-// holds, on dialog template 133.
+// document as a scrolling grid of thumbnails (or, in single-item mode, one
+// item chosen from a drop-down list, drawn large), on dialog template 133.
+// Items are added through the file dialog by kind, deleted one at a time
+// from the context menu or all at once with Remove All.
 #pragma once
+
+#include <QRect>
+#include <QString>
+#include <vector>
 
 #include "editor/PropertyPage.h"
 #include "platform/mfc/Document.h"
+
+class CBitmapDialog;
+class CDrawableBmp;
+class CDrawableBmpArray;
+class QComboBox;
+class QPainter;
+class QPushButton;
+class QScrollBar;
+
+// Scroll codes of OnVScroll, as the system's vertical scroll bar sends them.
+namespace scrollcode {
+constexpr int kLineUp = 0;
+constexpr int kLineDown = 1;
+constexpr int kPageUp = 2;
+constexpr int kPageDown = 3;
+constexpr int kThumbPosition = 4;
+constexpr int kThumbTrack = 5;
+constexpr int kTop = 6;
+constexpr int kBottom = 7;
+constexpr int kEndScroll = 8;
+}  // namespace scrollcode
 
 class LibBitmapsPageC : public CPropertyPage {
   Q_OBJECT
 public:
   static constexpr UINT kTemplateId = 133;
   static constexpr QSize kTemplateUnits{498, 401};
+  // Controls of the template and the grid's scroll bar.
+  static constexpr UINT kItemListId = 1016;
+  static constexpr UINT kAddId = 1013;
+  static constexpr UINT kRemoveAllId = 1158;
+  static constexpr UINT kScrollBarId = 2;
+  // Context menu commands; the edit kind of 667 to 670 is command - 667.
+  static constexpr UINT kDeleteCommand = 666;
+  static constexpr UINT kEditCommand = 667;
+  static constexpr UINT kRenderPropsCommand = 668;
+  static constexpr UINT kObjectCollisionsCommand = 669;
+  static constexpr UINT kTerrainCollisionsCommand = 670;
+  // Flags of the file dialog of Add: must exist, multi-select, no read-only box.
+  static constexpr DWORD kAddDialogFlags = 0x1204;
+  // Room for a cell's title, its terminating NUL included.
+  static constexpr int kTitleBufferSize = 100;
 
-  // A page captioned with the string id.
-  explicit LibBitmapsPageC(UINT captionId, QWidget* parent = nullptr);
+  // A page over the document list (not owned; null shows nothing) with the
+  // caption of the string id.
+  LibBitmapsPageC(CDrawableBmpArray* items, UINT captionId, UINT templateId = kTemplateId, QWidget* parent = nullptr);
+  ~LibBitmapsPageC() override;
 
-  // The document changed: the page shows its list afresh. The arguments are
-  // those of the view's update and are not looked at.
+  // Shows the list afresh: the single-item list or the grid's tooltips and
+  // scroll range. The arguments are those of the view's update and are not
+  // looked at. Nothing before the page's window is initialised.
   virtual void Refresh(CView* sender, LPARAM hint, CObject* hintObject);
+  void Refresh() { Refresh(nullptr, 0, nullptr); }
+  // Opens the page's editor of the item (edit kind 0 to 3); an item of a
+  // class the editor does not take is left alone.
+  virtual void EditItem(CDrawableBmp* item, int editKind) = 0;
+  // Cell size and the free space inside a cell left and right (x) and at the
+  // top and bottom (y), in pixels.
+  virtual void GetCellMetrics(int& cellWidth, int& cellHeight, int& marginX, int& marginY) = 0;
+  // Appends a new item of the page's class loaded from the path, whatever
+  // its load reports.
+  virtual void AddFile(const CString& path) = 0;
+  // The file kind of the Add dialog.
+  virtual int GetFileKind() = 0;
+  // Whether the page shows the item; every item in the base class.
+  virtual bool Accepts(CDrawableBmp* item);
+  // The rectangle of cell position n, unscrolled.
+  virtual QRect GetCellRect(int n);
+  // The list index under the point (client coordinates), -1 for none. In
+  // single-item mode the selected entry of the item list, wherever the point.
+  virtual int HitTest(QPoint point);
+  // Add: the file dialog, then every chosen file appended.
+  virtual void OnAdd();
+  // Paints the grid's cells that meet the clip rectangle, or the one item.
+  virtual void Draw(QPainter& painter, const QRect& clip);
+  // A new file dialog for Add, owned by the caller; null when none can be made.
+  virtual CBitmapDialog* CreateFileDialog();
+
+  // The item at HitTest's index when it is inside the list, else null.
+  CDrawableBmp* ItemAt(QPoint point);
+  // The item at the list index when the page shows it, else null.
+  CDrawableBmp* GetItem(int index);
+  // Marks the application's active library document modified.
+  static void SetDocModified();
+
+  // Remove All: every item of the list destroyed, after a Yes.
+  void OnReset();
+  // The context menu commands (Delete, the four edits).
+  void OnCommand(UINT id);
+  void OnVScroll(int code, int thumbPosition);
+  void OnLButtonDblClk(QPoint point);
+  // Sets the context item for the point (screen coordinates) and shows the
+  // menu there; no menu off every cell.
+  void OnContextMenu(QPoint screenPoint);
+  // The menu's entries for the current context: (command, text) in order.
+  std::vector<std::pair<UINT, QString>> ContextMenuEntries();
+  // Tooltips activated, then a refresh when the list's count changed.
+  virtual void OnSetActive();
+  virtual void OnKillActive();
+
+  // Shows or hides the item list as single-item mode says.
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE) override;
 
   // One item drawn large, chosen from a list, instead of the grid; switched
   // on by the view before the page is first shown.
   void SetSingleItemMode(bool on) { m_singleItemMode = on; }
   bool SingleItemMode() const { return m_singleItemMode; }
 
+  CDrawableBmpArray* Items() const { return m_items; }
+  bool Initialised() const { return m_initialised; }
+  int Columns() const { return m_columns; }
+  QRect GridArea() const { return m_gridArea; }
+  int ShownCount() const { return m_shownCount; }
+  int ContextIndex() const { return m_contextIndex; }
+  CDrawableBmp* ContextItem() const { return m_contextItem; }
+  bool TooltipsActive() const { return m_tooltipsActive; }
+  // Tool rectangles of the last refresh, tool 1 first, and their texts.
+  const std::vector<QRect>& ToolRects() const { return m_toolRects; }
+  const std::vector<QString>& ToolTexts() const { return m_toolTexts; }
+  QComboBox* ItemList() const { return m_itemList; }
+  QScrollBar* ScrollBar() const { return m_scrollBar; }
+  QPushButton* AddButton() const { return m_addButton; }
+  QPushButton* RemoveAllButton() const { return m_removeAllButton; }
+
+protected:
+  // Grid area, metrics, scroll bar place and the first refresh; once, when
+  // the page is first shown.
+  virtual void OnInitDialog();
+  void RepaintAll() { update(); }
+
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
+  void ActivateTooltips(bool on) { m_tooltipsActive = on; }
+  void DeleteAllTools();
+  int ScrollPosition() const;
+  // The cell of position n as it is drawn: moved down by the grid's top less
+  // the scroll position.
+  QRect DrawnCell(int n) const;
+
+  QComboBox* m_itemList = nullptr;
+  CDrawableBmpArray* m_items;
+  QScrollBar* m_scrollBar = nullptr;
+  QPushButton* m_addButton = nullptr;
+  QPushButton* m_removeAllButton = nullptr;
+  int m_columns = 0;
+  int m_cellWidth = 0;
+  int m_cellHeight = 0;
+  int m_marginX = 0;
+  int m_marginY = 0;
+  int m_contextIndex = -1;
+  CDrawableBmp* m_contextItem = nullptr;
+  QRect m_gridArea;
+  std::vector<QRect> m_toolRects;
+  std::vector<QString> m_toolTexts;
+  bool m_tooltipsActive = false;
+  int m_shownCount = 0;
   bool m_singleItemMode = false;
+  bool m_initialised = false;
 };
 
+// Terrain textures: textures with a terrain surface type.
 class TexturePageC : public LibBitmapsPageC {
   Q_OBJECT
 public:
-  explicit TexturePageC(UINT captionId, QWidget* parent = nullptr) : LibBitmapsPageC(captionId, parent) {}
+  explicit TexturePageC(CDrawableBmpArray* items, UINT captionId = 61217, QWidget* parent = nullptr)
+      : LibBitmapsPageC(items, captionId, kTemplateId, parent) {}
+
+  // Edit kinds: 0 texture properties, 1 render properties, 2 the collision
+  // rectangle, 3 the ball behaviour.
+  void EditItem(CDrawableBmp* item, int editKind) override;
+  void GetCellMetrics(int& cellWidth, int& cellHeight, int& marginX, int& marginY) override;
+  void AddFile(const CString& path) override;
+  int GetFileKind() override;
+  bool Accepts(CDrawableBmp* item) override;
 };
 
-class OtherTexturePageC : public LibBitmapsPageC {
+// Object textures: the textures of the same list without a terrain type.
+class OtherTexturePageC : public TexturePageC {
   Q_OBJECT
 public:
-  explicit OtherTexturePageC(UINT captionId, QWidget* parent = nullptr) : LibBitmapsPageC(captionId, parent) {}
+  explicit OtherTexturePageC(CDrawableBmpArray* items, UINT captionId = 61358, QWidget* parent = nullptr)
+      : TexturePageC(items, captionId, parent) {}
+
+  void AddFile(const CString& path) override;
+  bool Accepts(CDrawableBmp* item) override;
+
+protected:
+  // Object textures come only with the objects that use them: no Add, no Remove All.
+  void OnInitDialog() override;
 };
 
-class GrassTexturePageC : public LibBitmapsPageC {
+class GrassTexturePageC : public TexturePageC {
   Q_OBJECT
 public:
-  explicit GrassTexturePageC(UINT captionId, QWidget* parent = nullptr) : LibBitmapsPageC(captionId, parent) {}
+  explicit GrassTexturePageC(CDrawableBmpArray* items, UINT captionId = 61360, QWidget* parent = nullptr)
+      : TexturePageC(items, captionId, parent) {}
+
+  bool Accepts(CDrawableBmp* item) override;
 };
 
 class CSoundPage : public LibBitmapsPageC {
   Q_OBJECT
 public:
-  explicit CSoundPage(UINT captionId, QWidget* parent = nullptr) : LibBitmapsPageC(captionId, parent) {}
+  explicit CSoundPage(CDrawableBmpArray* items, UINT captionId = 61265, QWidget* parent = nullptr)
+      : LibBitmapsPageC(items, captionId, kTemplateId, parent) {}
+
+  void EditItem(CDrawableBmp* item, int editKind) override;
+  void GetCellMetrics(int& cellWidth, int& cellHeight, int& marginX, int& marginY) override;
+  void AddFile(const CString& path) override;
+  int GetFileKind() override;
+  CBitmapDialog* CreateFileDialog() override;
 };
 
-class ObjectEditBmpPageC : public LibBitmapsPageC {
-  Q_OBJECT
-public:
-  explicit ObjectEditBmpPageC(UINT captionId, QWidget* parent = nullptr) : LibBitmapsPageC(captionId, parent) {}
-};
-
-class SkydomePageC : public LibBitmapsPageC {
-  Q_OBJECT
-public:
-  explicit SkydomePageC(UINT captionId, QWidget* parent = nullptr) : LibBitmapsPageC(captionId, parent) {}
-};
-
+// Surface structures.
 class Object3DPageC : public LibBitmapsPageC {
   Q_OBJECT
 public:
-  explicit Object3DPageC(UINT captionId, QWidget* parent = nullptr) : LibBitmapsPageC(captionId, parent) {}
+  explicit Object3DPageC(CDrawableBmpArray* items, UINT captionId = 61266, QWidget* parent = nullptr)
+      : LibBitmapsPageC(items, captionId, kTemplateId, parent) {}
+
+  void EditItem(CDrawableBmp* item, int editKind) override;
+  void GetCellMetrics(int& cellWidth, int& cellHeight, int& marginX, int& marginY) override;
+  // A structure; the textures it adds to the document take the Structure
+  // render flag.
+  void AddFile(const CString& path) override;
+  int GetFileKind() override;
+};
+
+// 3D objects (trees). The tree item is not built yet, so this page adds
+// nothing: its Add button is disabled.
+class ObjectEditBmpPageC : public Object3DPageC {
+  Q_OBJECT
+public:
+  explicit ObjectEditBmpPageC(CDrawableBmpArray* items, UINT captionId = 61216, QWidget* parent = nullptr)
+      : Object3DPageC(items, captionId, parent) {}
+
+  void EditItem(CDrawableBmp* item, int editKind) override;
+  void AddFile(const CString& path) override;
+  CBitmapDialog* CreateFileDialog() override;
+
+protected:
+  void OnInitDialog() override;
+};
+
+// Sky domes (the panorama).
+class SkydomePageC : public ObjectEditBmpPageC {
+  Q_OBJECT
+public:
+  explicit SkydomePageC(CDrawableBmpArray* items, UINT captionId = 61218, QWidget* parent = nullptr)
+      : ObjectEditBmpPageC(items, captionId, parent) {}
+
+  // A sky dome that splits at texture seams.
+  void AddFile(const CString& path) override;
+  int GetFileKind() override;
+  CBitmapDialog* CreateFileDialog() override;
+
+protected:
+  void OnInitDialog() override;
 };

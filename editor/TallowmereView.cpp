@@ -8,6 +8,7 @@
 #include "app/QtText.h"
 #include "editor/CoursePages.h"
 #include "editor/ItemPages.h"
+#include "library/TallowmereDoc.h"
 #include "resources/StringTable.h"
 
 CTallowmereView::CTallowmereView(QWidget* parent) : QWidget(parent) {}
@@ -24,13 +25,17 @@ bool CTallowmereView::Create() {
   // Every tab stays in sight: the sheet is made as wide as its tabs need.
   m_sheet->setUsesScrollButtons(false);
 
-  auto* terrain = new TexturePageC(ids::kTerrainTexturesPage);
-  auto* objectTextures = new OtherTexturePageC(ids::kObjectTexturesPage);
-  auto* grass = new GrassTexturePageC(ids::kGrassTexturesPage);
-  auto* sound = new CSoundPage(ids::kSoundPage);
-  auto* objects = new ObjectEditBmpPageC(ids::kObjectsPage);
-  auto* skydome = new SkydomePageC(ids::kPanoramaPage);
-  auto* structures = new Object3DPageC(ids::kStructuresPage);
+  // Each item page shows its document list itself; a document of another
+  // class has no lists.
+  auto* doc = dynamic_cast<CTallowmereDoc*>(GetDocument());
+  auto list = [doc](CDrawableBmpArray CTallowmereDoc::*member) { return doc ? &(doc->*member) : nullptr; };
+  auto* terrain = new TexturePageC(list(&CTallowmereDoc::m_Textures), ids::kTerrainTexturesPage);
+  auto* objectTextures = new OtherTexturePageC(list(&CTallowmereDoc::m_Textures), ids::kObjectTexturesPage);
+  auto* grass = new GrassTexturePageC(list(&CTallowmereDoc::m_GrassTextures), ids::kGrassTexturesPage);
+  auto* sound = new CSoundPage(list(&CTallowmereDoc::m_Sounds), ids::kSoundPage);
+  auto* objects = new ObjectEditBmpPageC(list(&CTallowmereDoc::m_Trees), ids::kObjectsPage);
+  auto* skydome = new SkydomePageC(list(&CTallowmereDoc::m_SkyDomes), ids::kPanoramaPage);
+  auto* structures = new Object3DPageC(list(&CTallowmereDoc::m_Structures), ids::kStructuresPage);
   m_pages = {terrain, objectTextures, grass, sound, objects, skydome, structures, new CInOutFilesPage,
              new CMiscOptionsPage};
   for (CPropertyPage* page : m_pages) {

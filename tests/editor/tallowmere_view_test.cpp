@@ -9,6 +9,7 @@
 #include "editor/CoursePages.h"
 #include "editor/DialogUnits.h"
 #include "editor/ItemPages.h"
+#include "library/TallowmereDoc.h"
 #include "tests/app/ShellFixture.h"
 
 namespace {
@@ -101,6 +102,30 @@ TEST(DialogUnitsTest, UnitsScaleWithTheFontsAverageWidthAndHeight) {
   EXPECT_EQ(big, QSize(100 * average, 100 * metrics.height()));
   QRect r = DialogUnitsToPixels(QRect(4, 8, 8, 16), font);
   EXPECT_EQ(r, QRect(average, metrics.height(), 2 * average, 2 * metrics.height()));
+}
+
+TEST(TallowmereViewListsTest, ItemPagesShowTheirDocumentLists) {
+  ui_testing::App();
+  testing_support::TempDir registryDir;
+  testing_support::ScopedEnv registry{"TALLOWMERE_REGISTRY", registryDir.path().c_str()};
+  testing_support::ScopedEnv automatic{"TALLOWMERE_NONINTERACTIVE", "1"};
+  {
+    CInteractiveEditor editor(RUNTIME_CLASS(CTallowmereDoc));
+    ASSERT_TRUE(editor.InitInstance());
+    auto* doc = dynamic_cast<CTallowmereDoc*>(editor.DocManager().OpenNewDocument(editor.LibraryTemplate()));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CTallowmereView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CDrawableBmpArray* const expected[] = {&doc->m_Textures, &doc->m_Textures, &doc->m_GrassTextures,
+                                           &doc->m_Sounds,   &doc->m_Trees,    &doc->m_SkyDomes,
+                                           &doc->m_Structures};
+    for (size_t i = 0; i < 7; ++i) {
+      auto* page = dynamic_cast<LibBitmapsPageC*>(view->Pages()[i]);
+      ASSERT_NE(page, nullptr) << i;
+      EXPECT_EQ(page->Items(), expected[i]) << i;
+    }
+  }
+  ui_testing::FlushDeferredDeletes();
 }
 
 }  // namespace
