@@ -187,7 +187,7 @@ void LibBitmapsPageC::Refresh(CView*, LPARAM, CObject*) {
       if (!item) continue;
       CString entry;
       entry.Format("%d %s", i, item->GetFileName().c_str());
-      m_itemList->addItem(ToQString(entry));
+      m_itemList->addItem(ToQString(entry), i);  // the entry keeps its list index
     }
     m_itemList->setCurrentIndex(m_itemList->count() > 0 ? 0 : -1);
     return;
@@ -208,8 +208,15 @@ void LibBitmapsPageC::Refresh(CView*, LPARAM, CObject*) {
   }
 }
 
+// The list index of the selected entry: entries skip unlisted items, so the
+// entry's position is not the index.
+int LibBitmapsPageC::SelectedListIndex() const {
+  const QVariant index = m_itemList->currentData();
+  return index.isValid() ? index.toInt() : -1;
+}
+
 int LibBitmapsPageC::HitTest(QPoint point) {
-  if (m_singleItemMode) return m_itemList->currentIndex();
+  if (m_singleItemMode) return SelectedListIndex();
   if (!m_items) return -1;
   const int end = std::min(m_shownCount, m_items->GetSize());
   size_t tool = 0;
@@ -231,7 +238,7 @@ void LibBitmapsPageC::Draw(QPainter& painter, const QRect& clipBox) {
   if (!m_items) return;
   PainterDC dc(painter);
   if (m_singleItemMode) {
-    const int sel = m_itemList->currentIndex();
+    const int sel = SelectedListIndex();
     if (sel < 0 || sel >= m_items->GetSize()) return;
     QRect area = rect();
     area.setTop(m_itemList->geometry().bottom() + 1 + 10);

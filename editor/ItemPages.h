@@ -149,6 +149,9 @@ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+  // Single-item mode: the list index of the selected entry, -1 for none.
+  int SelectedListIndex() const;
+
   void ActivateTooltips(bool on) { m_tooltipsActive = on; }
   void DeleteAllTools();
   int ScrollPosition() const;

@@ -465,9 +465,11 @@ TEST_F(ItemPagesTest, SingleItemModeListsTheShownItemsByIndexAndName) {
   EXPECT_EQ(list->itemText(1), "2 pine.x");
   EXPECT_EQ(list->currentIndex(), 0);
   EXPECT_EQ(page->ScrollBar(), nullptr);
-  // Anywhere on the page stands for the selected entry.
+  // Anywhere on the page stands for the selected entry, by its list index:
+  // the unlisted item before it does not shift it.
   list->setCurrentIndex(1);
-  EXPECT_EQ(page->HitTest(QPoint(400, 300)), 1);
+  EXPECT_EQ(page->HitTest(QPoint(400, 300)), 2);
+  EXPECT_EQ(page->ItemAt(QPoint(400, 300)), m_doc.m_Trees[2]);
 }
 
 TEST_F(ItemPagesTest, ScrollingMovesByCellsAndPagesWithinTheRange) {
