@@ -8,6 +8,7 @@
 #include "app/QtText.h"
 #include "editor/CoursePages.h"
 #include "editor/ItemPages.h"
+#include "library/TallowmereDoc.h"
 #include "resources/StringTable.h"
 
 CTallowmereView::CTallowmereView(QWidget* parent) : QWidget(parent) {}
@@ -19,7 +20,7 @@ CTallowmereView::~CTallowmereView() {
 
 bool CTallowmereView::Create() {
   if (!GetDocument() || m_sheet) return m_sheet != nullptr;
-  m_sheet = new QTabWidget(this);
+  m_sheet = new CPropertySheet(this);
   m_sheet->setObjectName(QString::number(kSheetId));
   // Every tab stays in sight: the sheet is made as wide as its tabs need.
   m_sheet->setUsesScrollButtons(false);
@@ -31,8 +32,9 @@ bool CTallowmereView::Create() {
   auto* objects = new ObjectEditBmpPageC(ids::kObjectsPage);
   auto* skydome = new SkydomePageC(ids::kPanoramaPage);
   auto* structures = new Object3DPageC(ids::kStructuresPage);
-  m_pages = {terrain, objectTextures, grass, sound, objects, skydome, structures, new CInOutFilesPage,
-             new CMiscOptionsPage};
+  m_pages = {terrain, objectTextures, grass, sound, objects, skydome, structures,
+             new CInOutFilesPage(dynamic_cast<CTallowmereDoc*>(GetDocument())),
+             new CMiscOptionsPage(dynamic_cast<CTallowmereDoc*>(GetDocument()))};
   for (CPropertyPage* page : m_pages) {
     page->setObjectName(QString::fromLatin1(page->metaObject()->className()));
     m_sheet->addTab(page, ToQString(page->GetCaption()));
