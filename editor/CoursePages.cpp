@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/QtText.h"
 #include "app/TallowmereApp.h"
@@ -170,11 +171,19 @@ CString CBasePathPage::GetEntryExtension(int buttonId) const {
 
 CInOutFilesPage::CInOutFilesPage(CTallowmereDoc* document)
     : CBasePathPage(document, kTemplateId, kTemplateUnits, "Input/Output Files", kInOutFilesRows) {
+  // 22 rows in five groups fill the template: the spacing is tight.
   auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(2);
+  int labelWidth = 0;
+  for (const PathRowLayout& row : kInOutLayout)
+    labelWidth = std::max(labelWidth, fontMetrics().horizontalAdvance(QString::fromLatin1(row.label)));
   QGridLayout* grids[std::size(kInOutGroups)];
   for (size_t g = 0; g < std::size(kInOutGroups); ++g) {
     auto* box = new QGroupBox(QString::fromLatin1(kInOutGroups[g]), this);
     grids[g] = new QGridLayout(box);
+    grids[g]->setVerticalSpacing(1);
+    grids[g]->setContentsMargins(6, 2, 6, 2);
+    grids[g]->setColumnMinimumWidth(0, labelWidth);
     layout->addWidget(box);
   }
   layout->addStretch(1);
