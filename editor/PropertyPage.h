@@ -1,12 +1,49 @@
 // A page of a property sheet: a widget on a dialog template with a caption
-// and data exchange.
+// and data exchange; and the sheet that runs the exchange when its pages are
+// shown and left.
 #pragma once
 
 #include <QSize>
+#include <QTabWidget>
 #include <QWidget>
+#include <cstdint>
 
 #include "platform/mfc/CString.h"
 #include "platform/win/Types.h"
+
+class CPropertyPage;
+
+// One run of a page's data exchange: saving (controls to members) or loading.
+// A value that fails its conversion or validation is reported to the user
+// and ends the run (Fail).
+class CDataExchange {
+public:
+  CDataExchange(CPropertyPage* page, BOOL bSaveAndValidate) : m_pDlgWnd(page), m_bSaveAndValidate(bSaveAndValidate) {}
+
+  // The page's control of that id, null when there is none; remembered as
+  // the control a failure puts the focus on.
+  QWidget* PrepareCtrl(int id);
+  // Ends the run: the remembered control gets the focus.
+  [[noreturn]] void Fail();
+
+  CPropertyPage* m_pDlgWnd;
+  BOOL m_bSaveAndValidate;
+
+private:
+  QWidget* m_pLastControl = nullptr;
+};
+
+// Edit controls with text, an integer or a float; check boxes; a group of
+// radio buttons (the index of the checked one, -1 for none). A missing
+// control leaves the member as it is.
+void DDX_Text(CDataExchange* pDX, int id, CString& value);
+void DDX_Text(CDataExchange* pDX, int id, int32_t& value);
+void DDX_Text(CDataExchange* pDX, int id, float& value);
+void DDX_Check(CDataExchange* pDX, int id, int32_t& value);
+void DDX_Radio(CDataExchange* pDX, const UINT* ids, int count, int32_t& value);
+// Range checks of the saving direction, after the DDX_Text of the value.
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minimum, int maximum);
+void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minimum, float maximum);
 
 class CPropertyPage : public QWidget {
   Q_OBJECT
@@ -27,15 +64,73 @@ public:
 
   // Data exchange: saving moves the controls' values into the page's members
   // and the document, loading the other way; FALSE when a value fails its
-  // validation. The base page has nothing to exchange.
+  // validation (the user has been told). Runs DoDataExchange.
   virtual BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
+  // The page's window is made: loads the controls. TRUE.
+  virtual BOOL OnInitDialog();
+  // The page becomes the sheet's active page: every time but the first
+  // (OnInitDialog has just loaded it) the controls are loaded again. TRUE.
+  virtual BOOL OnSetActive();
+  // The page is about to be left: the saving exchange; FALSE keeps the page.
+  virtual BOOL OnKillActive();
+  // The OK of a sheet that has buttons, for each page with a window.
+  virtual void OnOK() {}
+
+  // The page's own modified state (it would enable a sheet's Apply).
+  void SetModified(BOOL bChanged = TRUE) { m_modified = bChanged != FALSE; }
+  bool IsModified() const { return m_modified; }
+
+  // The control of that id on the page, null when there is none.
+  QWidget* GetDlgItem(int id) const;
+
 protected:
+  virtual void DoDataExchange(CDataExchange* pDX);
   void showEvent(QShowEvent* event) override;
 
 private:
+  friend class CPropertySheet;
+  // Makes the page's window, once.
+  void CreatePageWindow();
+
   UINT m_templateId;
   QSize m_templateUnits;
   CString m_caption;
   bool m_shown = false;
+  bool m_firstSetActive = true;
+  bool m_inSheet = false;
+  bool m_modified = false;
+};
+
+// Tabs of property pages. A page's window is made when it first becomes the
+// active page; leaving a page runs its saving exchange, and a page that
+// refuses keeps the sheet on it; a page that becomes active again is loaded
+// again.
+class CPropertySheet : public QTabWidget {
+  Q_OBJECT
+public:
+  explicit CPropertySheet(QWidget* parent = nullptr);
+
+  // Adds the page as a tab with its caption.
+  void AddPage(CPropertyPage* page);
+  int GetPageCount() const { return count(); }
+  CPropertyPage* GetPage(int index) const;
+  CPropertyPage* GetActivePage() const { return m_active; }
+  // Makes the page at the index active; false when the active page refused
+  // to be left.
+  bool SetActivePage(int index);
+  // The OK of the sheet: the active page is left, then every page with a
+  // window gets OnOK. False (nothing done) when the active page refused.
+  bool PressOK();
+
+protected:
+  void tabInserted(int index) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void OnCurrentChanged(int index);
+  void Activate(CPropertyPage* page);
+
+  CPropertyPage* m_active = nullptr;
+  bool m_reverting = false;
 };

@@ -20,7 +20,7 @@ CTallowmereView::~CTallowmereView() {
 
 bool CTallowmereView::Create() {
   if (!GetDocument() || m_sheet) return m_sheet != nullptr;
-  m_sheet = new QTabWidget(this);
+  m_sheet = new CPropertySheet(this);
   m_sheet->setObjectName(QString::number(kSheetId));
   // Every tab stays in sight: the sheet is made as wide as its tabs need.
   m_sheet->setUsesScrollButtons(false);
@@ -36,8 +36,8 @@ bool CTallowmereView::Create() {
   auto* objects = new ObjectEditBmpPageC(list(&CTallowmereDoc::m_Trees), ids::kObjectsPage);
   auto* skydome = new SkydomePageC(list(&CTallowmereDoc::m_SkyDomes), ids::kPanoramaPage);
   auto* structures = new Object3DPageC(list(&CTallowmereDoc::m_Structures), ids::kStructuresPage);
-  m_pages = {terrain, objectTextures, grass, sound, objects, skydome, structures, new CInOutFilesPage,
-             new CMiscOptionsPage};
+  m_pages = {terrain, objectTextures, grass, sound, objects, skydome, structures, new CInOutFilesPage(doc),
+             new CMiscOptionsPage(doc)};
   for (CPropertyPage* page : m_pages) {
     page->setObjectName(QString::fromLatin1(page->metaObject()->className()));
     m_sheet->addTab(page, ToQString(page->GetCaption()));
