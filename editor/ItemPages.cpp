@@ -138,8 +138,40 @@ CDrawableBmp* LibBitmapsPageC::GetItem(int index) {
   return item && item->IsListed() && Accepts(item) ? item : nullptr;
 }
 
-void LibBitmapsPageC::OnInitDialog() {
+BOOL LibBitmapsPageC::OnInitDialog() {
+  // The grid's scroll bar is made with the window; single-item mode has none.
+  if (!m_singleItemMode) {
+    m_scrollBar = new QScrollBar(Qt::Vertical, this);
+    m_scrollBar->setObjectName(QString::number(kScrollBarId));
+    m_scrollBar->setRange(0, 100);
+    m_scrollBar->show();
+    connect(m_scrollBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+      int code = scrollcode::kEndScroll;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: code = scrollcode::kLineUp; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = scrollcode::kLineDown; break;
+        case QAbstractSlider::SliderPageStepSub: code = scrollcode::kPageUp; break;
+        case QAbstractSlider::SliderPageStepAdd: code = scrollcode::kPageDown; break;
+        case QAbstractSlider::SliderMove: code = scrollcode::kThumbTrack; break;
+        case QAbstractSlider::SliderToMinimum: code = scrollcode::kTop; break;
+        case QAbstractSlider::SliderToMaximum: code = scrollcode::kBottom; break;
+        default: break;
+      }
+      const int thumb = m_scrollBar->sliderPosition();
+      // The slider's own step is replaced by the page's rule.
+      m_scrollBar->setSliderPosition(m_scrollBar->value());
+      OnVScroll(code, thumb);
+      m_scrollBar->setSliderPosition(m_scrollBar->value());
+    });
+  }
   UpdateData(FALSE);
+  LayOutGrid();
+  m_initialised = true;
+  Refresh();
+  return TRUE;
+}
+
+void LibBitmapsPageC::LayOutGrid() {
   const QRect client = rect();
   m_gridArea = QRect(QPoint(0, 5), QPoint(client.width() - 1, client.height() - 1));
   if (m_addButton) m_gridArea.setBottom(m_addButton->geometry().top() + 5 - 1);
@@ -149,8 +181,16 @@ void LibBitmapsPageC::OnInitDialog() {
     const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m_scrollBar->setGeometry(client.right() + 1 - width, client.top(), width, client.height());
   }
-  m_initialised = true;
-  Refresh();
+}
+
+void LibBitmapsPageC::resizeEvent(QResizeEvent* event) {
+  CPropertyPage::resizeEvent(event);
+  // A sheet may make the page's window before its layout gives the page its
+  // final size; the grid follows that size once it is known.
+  if (m_initialised) {
+    LayOutGrid();
+    Refresh();
+  }
 }
 
 BOOL LibBitmapsPageC::UpdateData(BOOL) {
@@ -375,12 +415,16 @@ void LibBitmapsPageC::SetDocModified() {
   if (CTallowmereDoc* doc = app ? app->GetActiveDocument() : nullptr) doc->SetModifiedFlag(TRUE);
 }
 
-void LibBitmapsPageC::OnSetActive() {
+BOOL LibBitmapsPageC::OnSetActive() {
   ActivateTooltips(true);
   if (m_items && m_shownCount != m_items->GetSize()) Refresh();
+  return CPropertyPage::OnSetActive();
 }
 
-void LibBitmapsPageC::OnKillActive() { ActivateTooltips(false); }
+BOOL LibBitmapsPageC::OnKillActive() {
+  ActivateTooltips(false);
+  return CPropertyPage::OnKillActive();
+}
 
 bool LibBitmapsPageC::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
@@ -399,40 +443,12 @@ bool LibBitmapsPageC::event(QEvent* event) {
 }
 
 void LibBitmapsPageC::showEvent(QShowEvent* event) {
-  if (!m_initialised) {
-    // The grid's scroll bar is made with the window; single-item mode has none.
-    if (!m_singleItemMode) {
-      m_scrollBar = new QScrollBar(Qt::Vertical, this);
-      m_scrollBar->setObjectName(QString::number(kScrollBarId));
-      m_scrollBar->setRange(0, 100);
-      m_scrollBar->show();
-      connect(m_scrollBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
-        int code = scrollcode::kEndScroll;
-        switch (action) {
-          case QAbstractSlider::SliderSingleStepSub: code = scrollcode::kLineUp; break;
-          case QAbstractSlider::SliderSingleStepAdd: code = scrollcode::kLineDown; break;
-          case QAbstractSlider::SliderPageStepSub: code = scrollcode::kPageUp; break;
-          case QAbstractSlider::SliderPageStepAdd: code = scrollcode::kPageDown; break;
-          case QAbstractSlider::SliderMove: code = scrollcode::kThumbTrack; break;
-          case QAbstractSlider::SliderToMinimum: code = scrollcode::kTop; break;
-          case QAbstractSlider::SliderToMaximum: code = scrollcode::kBottom; break;
-          default: break;
-        }
-        const int thumb = m_scrollBar->sliderPosition();
-        // The slider's own step is replaced by the page's rule.
-        m_scrollBar->setSliderPosition(m_scrollBar->value());
-        OnVScroll(code, thumb);
-        m_scrollBar->setSliderPosition(m_scrollBar->value());
-      });
-    }
-    OnInitDialog();
-  }
   CPropertyPage::showEvent(event);
-  OnSetActive();
+  if (!InSheet()) OnSetActive();
 }
 
 void LibBitmapsPageC::hideEvent(QHideEvent* event) {
-  OnKillActive();
+  if (!InSheet()) OnKillActive();
   CPropertyPage::hideEvent(event);
 }
 
@@ -482,10 +498,11 @@ bool OtherTexturePageC::Accepts(CDrawableBmp* item) {
   return texture && !IsTerrainTexture(texture->m_nType);
 }
 
-void OtherTexturePageC::OnInitDialog() {
+BOOL OtherTexturePageC::OnInitDialog() {
   TexturePageC::OnInitDialog();
   AddButton()->hide();
   RemoveAllButton()->hide();
+  return TRUE;
 }
 
 bool GrassTexturePageC::Accepts(CDrawableBmp*) { return true; }
@@ -547,9 +564,10 @@ void ObjectEditBmpPageC::AddFile(const CString&) {}
 
 CBitmapDialog* ObjectEditBmpPageC::CreateFileDialog() { return nullptr; }
 
-void ObjectEditBmpPageC::OnInitDialog() {
+BOOL ObjectEditBmpPageC::OnInitDialog() {
   Object3DPageC::OnInitDialog();
   AddButton()->setEnabled(false);
+  return TRUE;
 }
 
 void SkydomePageC::AddFile(const CString& path) {
@@ -563,7 +581,8 @@ int SkydomePageC::GetFileKind() { return kFilePanoramas; }
 
 CBitmapDialog* SkydomePageC::CreateFileDialog() { return LibBitmapsPageC::CreateFileDialog(); }
 
-void SkydomePageC::OnInitDialog() {
+BOOL SkydomePageC::OnInitDialog() {
   ObjectEditBmpPageC::OnInitDialog();
   AddButton()->setEnabled(true);
+  return TRUE;
 }

@@ -108,8 +108,8 @@ public:
   // The menu's entries for the current context: (command, text) in order.
   std::vector<std::pair<UINT, QString>> ContextMenuEntries();
   // Tooltips activated, then a refresh when the list's count changed.
-  virtual void OnSetActive();
-  virtual void OnKillActive();
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
 
   // Shows or hides the item list as single-item mode says.
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE) override;
@@ -136,12 +136,14 @@ public:
   QPushButton* RemoveAllButton() const { return m_removeAllButton; }
 
 protected:
-  // Grid area, metrics, scroll bar place and the first refresh; once, when
-  // the page is first shown.
-  virtual void OnInitDialog();
+  // The scroll bar, grid area, metrics, scroll bar place and the first
+  // refresh; once, when the page's window is made.
+  BOOL OnInitDialog() override;
   void RepaintAll() { update(); }
 
   bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Outside a sheet a shown page is the active one.
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -151,6 +153,8 @@ protected:
 private:
   // Single-item mode: the list index of the selected entry, -1 for none.
   int SelectedListIndex() const;
+  // Grid area, columns and the scroll bar's place from the page's size.
+  void LayOutGrid();
 
   void ActivateTooltips(bool on) { m_tooltipsActive = on; }
   void DeleteAllTools();
@@ -208,7 +212,7 @@ public:
 
 protected:
   // Object textures come only with the objects that use them: no Add, no Remove All.
-  void OnInitDialog() override;
+  BOOL OnInitDialog() override;
 };
 
 class GrassTexturePageC : public TexturePageC {
@@ -261,7 +265,7 @@ public:
   CBitmapDialog* CreateFileDialog() override;
 
 protected:
-  void OnInitDialog() override;
+  BOOL OnInitDialog() override;
 };
 
 // Sky domes (the panorama).
@@ -277,5 +281,5 @@ public:
   CBitmapDialog* CreateFileDialog() override;
 
 protected:
-  void OnInitDialog() override;
+  BOOL OnInitDialog() override;
 };

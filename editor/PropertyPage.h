@@ -81,6 +81,9 @@ public:
   void SetModified(BOOL bChanged = TRUE) { m_modified = bChanged != FALSE; }
   bool IsModified() const { return m_modified; }
 
+  // Whether a sheet holds the page (and calls its activation hooks).
+  bool InSheet() const { return m_inSheet; }
+
   // The control of that id on the page, null when there is none.
   QWidget* GetDlgItem(int id) const;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -124,6 +125,16 @@ TEST(TallowmereViewListsTest, ItemPagesShowTheirDocumentLists) {
       ASSERT_NE(page, nullptr) << i;
       EXPECT_EQ(page->Items(), expected[i]) << i;
     }
+    // The first page's grid spans the page as the sheet shows it: its scroll
+    // bar on the page's right edge, as many columns as fit.
+    editor.MainFrame()->show();
+    QApplication::processEvents();
+    auto* terrain = dynamic_cast<LibBitmapsPageC*>(view->Pages()[0]);
+    ASSERT_TRUE(terrain->Initialised());
+    ASSERT_NE(terrain->ScrollBar(), nullptr);
+    EXPECT_EQ(terrain->ScrollBar()->geometry().right(), terrain->rect().right());
+    EXPECT_EQ(terrain->ScrollBar()->height(), terrain->height());
+    EXPECT_EQ(terrain->Columns(), terrain->width() / 150);
   }
   ui_testing::FlushDeferredDeletes();
 }
