@@ -154,6 +154,20 @@ public:
   // every texture reads its section; the document is marked modified.
   // Nothing on Cancel or when the chosen file does not exist.
   void OnRestoreTextureProps();
+  // Add Textures From .obj (menu 32775), under the wait cursor: the textures
+  // of the terrain OBJ ("DGN File", terrain switch on, kind 3), of the
+  // numbered structures files ("Structure Objects", structure switch, kind 4)
+  // and tournament files ("Tournament Objects", tournament switch, kind 5)
+  // and of every sky dome (kind 6, which stays current). An interactive
+  // document without a sky dome is told so. The objects of the placement
+  // file are not added: trees are not built yet.
+  void OnAddTexturesFromObj();
+  // Turns the missing-file question on, then adds a CBestGuessTexture for
+  // each material name of the OBJ file that neither the texture list nor the
+  // missing list has, unless it is empty or holds "lambert" (any case). A
+  // texture whose file is not found goes into the missing list instead, so it
+  // is looked for once per run. A missing file adds nothing.
+  void AddTexturesFromObj(const char* path, CDrawableBmpArray& missing);
   // Whether the document has a handler for the menu command, and running it.
   static bool HasCommand(UINT id);
   void OnCommand(UINT id);
@@ -212,6 +226,10 @@ private:
   void DeleteAllItems();
   void SerializeGuarded(CArchive& ar);
   void ReloadLights();
+  // AddTexturesFromObj on the path and up to 99 successors
+  // (IncrementPathNumber); missing numbers are skipped, a name without a
+  // number ends the walk.
+  void AddTexturesFromNumberedObjs(CString path, CDrawableBmpArray& missing);
 };
 
 // The document that items, dialogs, pages and commands work on: the document

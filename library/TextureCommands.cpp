@@ -86,6 +86,7 @@ bool CTallowmereDoc::HasCommand(UINT id) {
   switch (id) {
     case doccmd::kCreateLibrary:
     case doccmd::kOpenFromIni:
+    case doccmd::kAddTexturesFromObj:
     case doccmd::kSortTexturesByAlpha:
     case doccmd::kSaveTextureProps:
     case doccmd::kRestoreTextureProps:
@@ -99,6 +100,7 @@ void CTallowmereDoc::OnCommand(UINT id) {
   switch (id) {
     case doccmd::kCreateLibrary: OnCreateLibrary(); break;
     case doccmd::kOpenFromIni: OnOpenFromIni(); break;
+    case doccmd::kAddTexturesFromObj: OnAddTexturesFromObj(); break;
     case doccmd::kSortTexturesByAlpha: OnSortTexturesByAlpha(); break;
     case doccmd::kSaveTextureProps: OnSaveTextureProps(); break;
     case doccmd::kRestoreTextureProps: OnRestoreTextureProps(); break;

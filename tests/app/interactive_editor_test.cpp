@@ -109,6 +109,7 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
     std::vector<UINT> enabled, disabled;
     bool sortRan = false;
     bool importAsked = false;
+    bool noSkyDomeTold = false;
     bool userExceptionEnded = false;
   } seen;
   SetInteractiveStartHook([&](CMainFrame& frame) {
@@ -140,6 +141,13 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
       seen.importAsked = script->History().size() == 1 && script->History()[0].file.defaultExt == "*.ini";
     }
 
+    // Add Textures From .obj on a document without settings or sky dome.
+    {
+      PromptScript script;
+      script->Answer(PromptKind::Message, IDOK, "No sky dome exists", "Error");
+      seen.noSkyDomeTold = frame.OnCommand(doccmd::kAddTexturesFromObj) && script->AllConsumed();
+    }
+
     // A command that ends with the framework's user exception ends quietly:
     // the user was told already.
     doc->m_Textures.DeleteAllItems();
@@ -169,11 +177,12 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
   EXPECT_EQ(Run(app), 0);
   EXPECT_EQ(seen.enabled, (std::vector<UINT>{doccmd::kSaveTextureProps, doccmd::kRestoreTextureProps,
                                              doccmd::kCreateLibrary, doccmd::kOpenFromIni,
-                                             doccmd::kSortTexturesByAlpha}));
+                                             doccmd::kAddTexturesFromObj, doccmd::kSortTexturesByAlpha}));
   EXPECT_EQ(seen.disabled, (std::vector<UINT>{doccmd::kCreateCourse, doccmd::kCopyTreeRotations,
-                                              doccmd::kAddTexturesFromObj, doccmd::kGenerateLowLodBitmaps}));
+                                              doccmd::kGenerateLowLodBitmaps}));
   EXPECT_TRUE(seen.sortRan);
   EXPECT_TRUE(seen.importAsked);
+  EXPECT_TRUE(seen.noSkyDomeTold);
   EXPECT_TRUE(seen.userExceptionEnded);
   EXPECT_FALSE(tpath::Exists(dir.file("lib.QZB")));
 }

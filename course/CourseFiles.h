@@ -1,0 +1,11 @@
+// File helpers of the course build, also used by the library commands that
+// read the designer's numbered intermediate files.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+// Counts up the first run of digits in the file name of the path (after its
+// last "\\" or "/"): "s01a.obj" becomes "s2a.obj", "a9.obj" "a10.obj".
+// False, the path unchanged, when the path has no separator, the file name
+// has no digit, or the number would not fit an int.
+bool IncrementPathNumber(CString& path);

@@ -1,0 +1,111 @@
+// Add Textures From .obj: the textures named by the designer's intermediate
+// OBJ files (terrain, structures, tournament objects, sky domes) become
+// texture items of the document.
+#include <memory>
+
+#include "course/CourseFiles.h"
+#include "library/FileSearch.h"
+#include "library/TallowmereDoc.h"
+#include "library/items/BestGuessTexture.h"
+#include "library/items/LibSkyDome.h"
+#include "library/items/TextureOrigin.h"
+#include "platform/assettools/ObjFile.h"
+#include "platform/ui/Prompt.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/win/Path.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+// The path of a numbered series and its successors that are tried.
+constexpr int kNumberedFileTries = 100;
+// Default material names of modelling tools, never a texture.
+constexpr const char* kDefaultMaterialName = "lambert";
+constexpr float kObjScale = 1.0f;
+constexpr const char* kNoSkyDomeMessage =
+    "No sky dome exists so there will be no skydome textures in the library.  Remember to add a skydome and do "
+    "this process again.";
+
+// One texture-origin switch, on for a scope and off on every way out.
+class OriginSwitch {
+public:
+  explicit OriginSwitch(void (*set)(bool)) : m_set(set) { m_set(true); }
+  ~OriginSwitch() { m_set(false); }
+  OriginSwitch(const OriginSwitch&) = delete;
+  OriginSwitch& operator=(const OriginSwitch&) = delete;
+
+private:
+  void (*m_set)(bool);
+};
+
+// The items made for files that do not exist, deleted when the run ends.
+class MissingList {
+public:
+  MissingList() = default;
+  ~MissingList() { m_items.DeleteAllItems(); }
+  MissingList(const MissingList&) = delete;
+  MissingList& operator=(const MissingList&) = delete;
+  CDrawableBmpArray& Items() { return m_items; }
+
+private:
+  CDrawableBmpArray m_items;
+};
+
+}  // namespace
+
+void CTallowmereDoc::OnAddTexturesFromObj() {
+  CWaitCursor wait;
+  MissingList missing;
+
+  {
+    OriginSwitch terrain(&SetTerrainTextures);
+    m_pFileSearch->SetKind(kFileTerrain);
+    AddTexturesFromObj(ReadPathById(kPathTerrain), missing.Items());
+  }
+
+  // The objects of the placement files would become trees, which are not
+  // built yet: nothing to add, so the question is not asked either.
+
+  {
+    OriginSwitch structures(&SetStructureTextures);
+    m_pFileSearch->SetKind(kFileStructures);
+    AddTexturesFromNumberedObjs(ReadPathById(kPathStructures), missing.Items());
+  }
+  {
+    OriginSwitch tournament(&SetTournamentTextures);
+    m_pFileSearch->SetKind(kFileTournamentObjects);
+    AddTexturesFromNumberedObjs(ReadPathById(kPathTournament), missing.Items());
+  }
+
+  m_pFileSearch->SetKind(kFilePanoramas);
+  for (int i = 0; i < m_SkyDomes.GetSize(); ++i)
+    if (auto* dome = dynamic_cast<CLibSkyDome*>(m_SkyDomes[i])) AddTexturesFromObj(dome->GetPath(), missing.Items());
+  if (m_SkyDomes.GetSize() == 0 && m_bInteractive) AppMessageBox(kNoSkyDomeMessage, ids::kErrorCaption, MB_OK);
+}
+
+void CTallowmereDoc::AddTexturesFromNumberedObjs(CString path, CDrawableBmpArray& missing) {
+  for (int i = 0; i < kNumberedFileTries; ++i) {
+    if (tpath::Exists(path.view())) AddTexturesFromObj(path, missing);
+    if (!IncrementPathNumber(path)) break;
+  }
+}
+
+void CTallowmereDoc::AddTexturesFromObj(const char* path, CDrawableBmpArray& missing) {
+  SetMissingFileQuestion(true);
+  if (!path || !tpath::Exists(path)) return;
+  OBJFile reader(path, OBJFile::kReadVertexColours, kObjScale);
+  CString name;
+  while (reader.NextTexture(name)) {
+    if (m_Textures.FindItemByFileName(name, false) >= 0 || missing.FindItemByFileName(name, false) >= 0) continue;
+    name.MakeLower();
+    if (name.IsEmpty() || name.Find(kDefaultMaterialName) >= 0) continue;
+    auto texture = std::make_unique<CBestGuessTexture>();
+    texture->Load(name);
+    if (tpath::Exists(texture->GetPath().view())) {
+      m_Textures.Add(texture.release());
+      SetModifiedFlag(TRUE);
+    } else {
+      missing.Add(texture.release());
+    }
+  }
+}
