@@ -206,6 +206,9 @@ CBallBaviorSheet::CBallBaviorSheet(CLibTexture* texture, UINT captionId, QWidget
 }
 
 CBallBaviorSheet::~CBallBaviorSheet() {
+  // Removing a page changes the current tab: nothing may be exchanged now.
+  disconnect(m_tabs, nullptr, this, nullptr);
+  m_active = nullptr;
   for (auto page = m_pages.rbegin(); page != m_pages.rend(); ++page) delete *page;
 }
 
