@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 
 #include "editor/SoundDialogs.h"
 #include "editor/TextureDialogs.h"
@@ -228,6 +229,29 @@ TEST_F(ObjectTextureDlgTest, EditPropertiesOpensTheObjectTextureDialogOnlyForALi
   EXPECT_TRUE(driver.opened);
   EXPECT_EQ(bark->m_strDescription, "Bark");
   EXPECT_FALSE(dialog.Changed());
+}
+
+TEST_F(ObjectTextureDlgTest, TheSelectedEntrysLibraryTextureIsDrawn) {
+  const std::string path = File("bark.tga");
+  const uint8_t red[4] = {0, 0, 255, 255};
+  WriteTga(path, 16, 16, 24, red);
+  auto* bark = new CLibTexture;
+  bark->Load(path.c_str());
+  m_doc.m_Textures.Add(bark);
+  C3DObjectTextureDlg dialog(&m_object);
+  dialog.OnInitDialog();
+  auto colourAtFrame = [&] {
+    const QImage image = dialog.grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const QPoint centre = dialog.ControlRect(C3DObjectTextureDlg::kPictureId).center();
+    return QColor(image.pixel(int(centre.x() * ratio), int(centre.y() * ratio)));
+  };
+  const int barkEntry = dialog.TextureList()->findText("bark.tga");
+  ASSERT_GE(barkEntry, 0);
+  dialog.TextureList()->setCurrentIndex(barkEntry);
+  EXPECT_EQ(colourAtFrame(), QColor(255, 0, 0));
+  dialog.TextureList()->setCurrentIndex(1 - barkEntry);  // "leaves.tga" is no library texture
+  EXPECT_NE(colourAtFrame(), QColor(255, 0, 0));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "editor/BallBehaviourSheet.h"
 #include "editor/ObjectDialogs.h"
 #include "editor/SoundDialogs.h"
@@ -376,6 +378,25 @@ TEST_F(TextureDialogsTest, CollisionPropertiesOfAnyOtherTextureShowTheBallSheet)
   EXPECT_TRUE(driver.opened);
   EXPECT_EQ(pages, 1);
   EXPECT_EQ(texture->m_strDescription, "bark");  // saved before the sheet
+}
+
+TEST_F(TextureDialogsTest, TheTextureIsDrawnIntoTheHiddenFrame) {
+  const std::string path = File("blue.tga");
+  const uint8_t blue[4] = {255, 0, 0, 255};
+  WriteTga(path, 16, 16, 24, blue);
+  auto* texture = new CLibTexture;
+  texture->Load(path.c_str());
+  m_doc.m_Textures.Add(texture);
+  CTexturePropsDlg dialog(texture, nullptr);
+  dialog.OnInitDialog();
+  const QRect frame = dialog.ControlRect(CTexturePropsDlg::kPictureId);
+  ASSERT_FALSE(frame.isEmpty());
+  const QImage image = dialog.grab().toImage();
+  const double ratio = image.devicePixelRatio();
+  const QPoint centre = frame.center();
+  EXPECT_EQ(QColor(image.pixel(int(centre.x() * ratio), int(centre.y() * ratio))), QColor(0, 0, 255));
+  const QPoint outside(frame.left() - 5, frame.center().y());
+  EXPECT_NE(QColor(image.pixel(int(outside.x() * ratio), int(outside.y() * ratio))), QColor(0, 0, 255));
 }
 
 }  // namespace
