@@ -17,8 +17,13 @@
 
 #include "app/QtText.h"
 #include "app/TallowmereApp.h"
+#include "editor/BallBehaviourSheet.h"
 #include "editor/BitmapDialog.h"
 #include "editor/DialogUnits.h"
+#include "editor/ObjectDialogs.h"
+#include "editor/PainterDC.h"
+#include "editor/SoundDialogs.h"
+#include "editor/TextureDialogs.h"
 #include "library/DrawableBmpArray.h"
 #include "library/FileKinds.h"
 #include "library/TallowmereDoc.h"
@@ -58,43 +63,6 @@ void AcquireLabelFont() {
 void ReleaseLabelFont() {
   if (--g_labelFontUsers == 0) g_labelFont.reset();
 }
-
-// The device context items draw themselves on, over a painter.
-class PainterDC : public CDC {
-public:
-  explicit PainterDC(QPainter& painter) : m_painter(painter) {}
-
-  void StretchDib(const RECT& dest, const CDib& image, const RECT& source) override {
-    const int width = static_cast<int>(source.right - source.left);
-    const int height = static_cast<int>(source.bottom - source.top);
-    if (width <= 0 || height <= 0 || image.Width() <= 0 || image.Height() <= 0) return;
-    QImage part(width, height, QImage::Format_RGB32);
-    part.fill(Qt::black);
-    const int imageHeight = image.Height();
-    for (int y = 0; y < height; ++y) {
-      // Source rows count from the picture's top; stored rows follow the row order.
-      const int pictureRow = static_cast<int>(source.top) + y;
-      const int storedRow = image.TopDown() ? pictureRow : imageHeight - 1 - pictureRow;
-      auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
-      for (int x = 0; x < width; ++x) {
-        uint8_t rgba[4];
-        if (image.GetPixelRGBA(static_cast<int>(source.left) + x, storedRow, rgba))
-          line[x] = qRgb(rgba[0], rgba[1], rgba[2]);
-      }
-    }
-    m_painter.save();
-    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, GetStretchBltMode() == HALFTONE);
-    m_painter.drawImage(QRect(QPoint(static_cast<int>(dest.left), static_cast<int>(dest.top)),
-                              QPoint(static_cast<int>(dest.right) - 1, static_cast<int>(dest.bottom) - 1)),
-                        part);
-    m_painter.restore();
-  }
-
-private:
-  QPainter& m_painter;
-};
-
-RECT ToRECT(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 // A cell's title: the file name cut at its last ".", bounded by the title buffer.
 QString CellTitle(CDrawableBmp& item) {
@@ -468,9 +436,26 @@ void LibBitmapsPageC::contextMenuEvent(QContextMenuEvent* event) { OnContextMenu
 
 void TexturePageC::EditItem(CDrawableBmp* item, int editKind) {
   auto* texture = dynamic_cast<CLibTexture*>(item);
-  if (!texture || editKind < 0 || editKind > 3) return;
-  // The texture, render-property, collision and ball-behaviour dialogs are
-  // not built yet: nothing opens.
+  if (!texture) return;
+  switch (editKind) {
+    case 0: {
+      CTexturePropsDlg dialog(texture, this);
+      dialog.DoModal();
+      break;
+    }
+    case 1: {
+      CRenderPropsDlg dialog(texture, this);
+      dialog.DoModal();
+      break;
+    }
+    case 2: EditObjectCollisions(*texture); break;
+    case 3: {
+      CBallBaviorSheet sheet(texture, ids::kBallPropertiesCaption, this, 0);
+      sheet.DoModal();
+      break;
+    }
+    default: break;
+  }
 }
 
 void TexturePageC::GetCellMetrics(int& cellWidth, int& cellHeight, int& marginX, int& marginY) {
@@ -510,8 +495,10 @@ bool GrassTexturePageC::Accepts(CDrawableBmp*) { return true; }
 // Sounds.
 
 void CSoundPage::EditItem(CDrawableBmp* item, int) {
-  if (!dynamic_cast<CLibSound*>(item)) return;
-  // The sound dialog is not built yet: nothing opens.
+  auto* sound = dynamic_cast<CLibSound*>(item);
+  if (!sound) return;
+  CSoundPropsDlg dialog(sound, nullptr);
+  if (dialog.DoModal() == IDOK) RepaintAll();
 }
 
 void CSoundPage::GetCellMetrics(int& cellWidth, int& cellHeight, int& marginX, int& marginY) {
@@ -536,8 +523,14 @@ CBitmapDialog* CSoundPage::CreateFileDialog() {
 // Structures, 3D objects and sky domes.
 
 void Object3DPageC::EditItem(CDrawableBmp* item, int) {
-  if (!dynamic_cast<CLibOBJObject*>(item)) return;
-  // The structure description dialog is not built yet: nothing opens.
+  auto* structure = dynamic_cast<CLibOBJObject*>(item);
+  // The description is the thumbnail's name text; without a thumbnail there
+  // is nowhere to keep one.
+  CLib3DObjectThumb* thumb = structure ? structure->GetThumbnail() : nullptr;
+  if (!thumb) return;
+  StructureProps dialog(nullptr);
+  dialog.m_strDescription = thumb->GetThumbName();
+  if (dialog.DoModal() == IDOK) thumb->SetThumbName(dialog.m_strDescription);
 }
 
 void Object3DPageC::GetCellMetrics(int& cellWidth, int& cellHeight, int& marginX, int& marginY) {
@@ -556,8 +549,11 @@ void Object3DPageC::AddFile(const CString& path) {
 int Object3DPageC::GetFileKind() { return kFileHiLodObjects; }
 
 void ObjectEditBmpPageC::EditItem(CDrawableBmp* item, int) {
-  if (!dynamic_cast<CLib3DObject*>(item)) return;
-  // The object texture dialog is not built yet: nothing opens.
+  auto* object = dynamic_cast<CLib3DObject*>(item);
+  if (!object) return;
+  C3DObjectTextureDlg dialog(object, nullptr);
+  dialog.DoModal();
+  RepaintAll();
 }
 
 void ObjectEditBmpPageC::AddFile(const CString&) {}

@@ -14,12 +14,19 @@
 #include <memory>
 
 #include "app/TallowmereApp.h"
+#include "editor/BallBehaviourSheet.h"
+#include "editor/ObjectDialogs.h"
+#include "editor/SoundDialogs.h"
+#include "editor/TextureDialogs.h"
+#include "library/items/LibObjRect.h"
+#include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
 #include "library/items/TextureFlags.h"
 #include "library/items/TextureOrigin.h"
 #include "tests/app/QtTestSupport.h"
+#include "tests/editor/DialogTestSupport.h"
 #include "tests/library/TestItem.h"
 #include "tests/library/items/ItemTestSupport.h"
 
@@ -435,10 +442,14 @@ TEST_F(ItemPagesTest, DoubleClickMarksTheDocumentOnlyWhenTheEditorChangedTheItem
     page->OnLButtonDblClk(QPoint(2, 2));
     EXPECT_EQ(page->kinds.size(), 1u);
   }
-  // The page's own editor is not built: a double-click changes nothing.
+  // The page's own editor, cancelled, changes nothing.
   m_doc.SetModifiedFlag(FALSE);
   auto page = Shown(std::make_unique<TexturePageC>(&m_doc.m_Textures));
-  page->OnLButtonDblClk(CentreOf(page->ToolRects()[0]));
+  {
+    DialogDriver<CTexturePropsDlg> driver([](CTexturePropsDlg& dialog) { dialog.OnCancel(); });
+    page->OnLButtonDblClk(CentreOf(page->ToolRects()[0]));
+    EXPECT_TRUE(driver.opened);
+  }
   EXPECT_FALSE(m_doc.IsModified());
   // Menu edits run the edit kind of the command and never mark the document.
   auto editing = Shown(std::make_unique<EditingPage>(&m_doc.m_Textures, true));
@@ -512,6 +523,131 @@ TEST_F(ItemPagesTest, ARenderedPageShowsTheThumbnailInItsCell) {
   for (int y = 5; y < 25 && !red; ++y)
     for (int x = 60; x < 90 && !red; ++x) red = at(x, y).red() > 200 && at(x, y).blue() < 100;
   EXPECT_TRUE(red);
+}
+
+// Each edit kind of a texture page opens its editor over the texture: the
+// texture, render and ball dialogs over the page, the collision dialog on a
+// copy of the rectangle, with no parent.
+TEST_F(ItemPagesTest, TextureEditKindsOpenTheirEditors) {
+  CLibTexture* texture = AddTexture(m_doc.m_Textures, "sand.tga", TextureTypeFlags::kSand);
+  auto page = Shown(std::make_unique<TexturePageC>(&m_doc.m_Textures));
+  QWidget* parent = reinterpret_cast<QWidget*>(1);
+  {
+    DialogDriver<CTexturePropsDlg> driver([&](CTexturePropsDlg& dialog) { parent = dialog.parentWidget(); });
+    page->EditItem(texture, 0);
+    EXPECT_TRUE(driver.opened);
+    EXPECT_EQ(parent, page.get());
+  }
+  {
+    DialogDriver<CRenderPropsDlg> driver([&](CRenderPropsDlg& dialog) { parent = dialog.parentWidget(); });
+    page->EditItem(texture, 1);
+    EXPECT_TRUE(driver.opened);
+    EXPECT_EQ(parent, page.get());
+  }
+  {
+    DialogDriver<CObjectRectPropsDlg> driver([&](CObjectRectPropsDlg& dialog) {
+      parent = dialog.parentWidget();
+      SetText(dialog, CObjectRectPropsDlg::kSlipId, "50");
+      dialog.OnOK();
+    });
+    page->EditItem(texture, 2);
+    EXPECT_TRUE(driver.opened);
+    EXPECT_EQ(parent, nullptr);
+    EXPECT_EQ(texture->m_ObjRect.m_slip, 50.0f * 0.01f);
+  }
+  {
+    int pages = 0;
+    DialogDriver<CBallBaviorSheet> driver([&](CBallBaviorSheet& sheet) {
+      parent = sheet.parentWidget();
+      pages = sheet.GetPageCount();
+    });
+    page->EditItem(texture, 3);
+    EXPECT_TRUE(driver.opened);
+    EXPECT_EQ(parent, page.get());
+    EXPECT_EQ(pages, 4);
+  }
+  // Cancelling the collision dialog leaves the rectangle.
+  DialogDriver<CObjectRectPropsDlg> driver([](CObjectRectPropsDlg& dialog) {
+    SetText(dialog, CObjectRectPropsDlg::kSlipId, "70");
+    dialog.OnCancel();
+  });
+  page->EditItem(texture, 2);
+  EXPECT_EQ(texture->m_ObjRect.m_slip, 50.0f * 0.01f);
+}
+
+TEST_F(ItemPagesTest, AnEditorOpensOnlyForItsItemClass) {
+  auto* sound = new CLibSound;
+  m_doc.m_Sounds.Add(sound);
+  auto* structure = new CLibStructure;
+  m_doc.m_Structures.Add(structure);
+  TexturePageC textures(&m_doc.m_Textures);
+  CSoundPage sounds(&m_doc.m_Sounds);
+  Object3DPageC structures(&m_doc.m_Structures);
+  DialogDriver<QDialog> none;
+  none.Optional();
+  textures.EditItem(sound, 0);
+  textures.EditItem(structure, 3);
+  sounds.EditItem(structure, 0);
+  QApplication::processEvents();
+  EXPECT_FALSE(none.opened);
+}
+
+TEST_F(ItemPagesTest, SoundPageOpensTheSoundDialog) {
+  auto* sound = new CLibSound;
+  sound->m_Sound.SetName("Splash");
+  m_doc.m_Sounds.Add(sound);
+  CSoundPage page(&m_doc.m_Sounds);
+  DialogDriver<CSoundPropsDlg> driver([](CSoundPropsDlg& dialog) {
+    EXPECT_EQ(dialog.parentWidget(), nullptr);
+    EXPECT_EQ(TextOf(dialog, CSoundPropsDlg::kDescriptionId), "Splash");
+    SetText(dialog, CSoundPropsDlg::kDescriptionId, "Big splash");
+    dialog.OnOK();
+  });
+  page.EditItem(sound, 2);
+  EXPECT_TRUE(driver.opened);
+  EXPECT_EQ(sound->m_Sound.GetName(), "Big splash");
+}
+
+TEST_F(ItemPagesTest, StructurePageEditsTheThumbnailsNameText) {
+  const std::string obj = File("clubhouse.obj");
+  WriteText(obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  auto* structure = new CLibStructure;
+  structure->Load(obj.c_str());
+  m_doc.m_Structures.Add(structure);
+  ASSERT_NE(structure->GetThumbnail(), nullptr);
+  structure->GetThumbnail()->SetThumbName("Club house");
+  Object3DPageC page(&m_doc.m_Structures);
+  {
+    DialogDriver<StructureProps> driver([](StructureProps& dialog) {
+      EXPECT_EQ(TextOf(dialog, StructureProps::kDescriptionId), "Club house");
+      SetText(dialog, StructureProps::kDescriptionId, "changed");
+      dialog.OnCancel();
+    });
+    page.EditItem(structure, 0);
+    EXPECT_TRUE(driver.opened);
+  }
+  EXPECT_EQ(structure->GetThumbnail()->GetThumbName(), "Club house");
+  DialogDriver<StructureProps> driver([](StructureProps& dialog) {
+    SetText(dialog, StructureProps::kDescriptionId, "Pro shop");
+    dialog.OnOK();
+  });
+  page.EditItem(structure, 0);
+  EXPECT_EQ(structure->GetThumbnail()->GetThumbName(), "Pro shop");
+}
+
+TEST_F(ItemPagesTest, ObjectAndPanoramaPagesOpenTheObjectTextureDialog) {
+  auto* dome = new CLibSkyDome;
+  m_doc.m_SkyDomes.Add(dome);
+  ObjectEditBmpPageC objects(&m_doc.m_Trees);
+  SkydomePageC panorama(&m_doc.m_SkyDomes);
+  for (ObjectEditBmpPageC* page : std::initializer_list<ObjectEditBmpPageC*>{&objects, &panorama}) {
+    DialogDriver<C3DObjectTextureDlg> driver([](C3DObjectTextureDlg& dialog) {
+      EXPECT_EQ(dialog.parentWidget(), nullptr);
+      dialog.OnDone();
+    });
+    page->EditItem(dome, 0);
+    EXPECT_TRUE(driver.opened);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Modal dialogs on a dialog template, with data exchange between their
+// controls and the members (and through them the item they edit). Every
+// control carries its numeric id as its object name. A value that fails its
+// conversion or range is refused with the framework's message through the
+// prompt service, and the exchange stops there.
+#pragma once
+
+#include <QDialog>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "platform/mfc/CString.h"
+#include "platform/win/Types.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// One run of an exchange over the controls of a window: saving (controls to
+// members) or loading.
+class DialogExchange {
+public:
+  DialogExchange(QWidget* window, bool save) : m_window(window), m_save(save) {}
+
+  bool Saving() const { return m_save; }
+  // The window's own control of that id (not one of a dialog it owns), null
+  // when there is none; remembered as the control a failure focuses.
+  QWidget* PrepareCtrl(int id);
+  // Tells the user the message and ends the run.
+  [[noreturn]] void Refuse(const CString& message);
+
+private:
+  QWidget* m_window;
+  bool m_save;
+  QWidget* m_lastControl = nullptr;
+};
+
+// Runs the exchange; false when a value was refused.
+bool RunExchange(QWidget* window, bool save, const std::function<void(DialogExchange&)>& exchange);
+// The control of that id in the window, not in a window it owns.
+QWidget* FindDlgItem(const QWidget* window, int id);
+
+// Edit controls with text, an integer or a float (a text that does not
+// convert is refused and leaves the member); check boxes (0 or 1); a radio
+// group, the index of the checked one (-1 for none). A missing control leaves
+// the member as it is.
+void ExchangeText(DialogExchange& dx, int id, CString& value);
+void ExchangeInt(DialogExchange& dx, int id, int32_t& value);
+void ExchangeFloat(DialogExchange& dx, int id, float& value);
+void ExchangeCheck(DialogExchange& dx, int id, int32_t& value);
+void ExchangeRadio(DialogExchange& dx, std::span<const UINT> ids, int32_t& value);
+// Range checks of the saving direction, after the exchange of the value.
+void ValidateRange(DialogExchange& dx, int value, int minimum, int maximum);
+void ValidateRange(DialogExchange& dx, float value, float minimum, float maximum);
+
+// Makes the controls of a template, placed in dialog units on the parent.
+class TemplateBuilder {
+public:
+  explicit TemplateBuilder(QWidget* parent) : m_parent(parent) {}
+  QLabel* Label(const char* text, QRect units);
+  QWidget* Group(const char* text, QRect units);
+  QFrame* Frame(int id, QRect units);
+  QLineEdit* Edit(int id, QRect units);
+  QComboBox* DropList(int id, QRect units, QComboBox* combo = nullptr);
+  QPushButton* Button(int id, const char* text, QRect units);
+  QCheckBox* Check(int id, const char* text, QRect units);
+  // Radios of one group go in one button group: the dialog holds several.
+  QRadioButton* Radio(int id, const char* text, QRect units, QButtonGroup* group);
+
+private:
+  QWidget* Place(QWidget* control, int id, QRect units);
+  QWidget* m_parent;
+};
+
+class CDialog : public QDialog {
+  Q_OBJECT
+public:
+  // A dialog on the template, whose size is templateUnits in dialog units.
+  CDialog(UINT templateId, QSize templateUnits, const char* caption, QWidget* parent);
+
+  UINT TemplateId() const { return m_templateId; }
+
+  // Initialises and shows the dialog; IDOK or IDCANCEL.
+  int DoModal();
+  // Loads the controls. TRUE.
+  virtual BOOL OnInitDialog();
+  // Saves the data and closes with OK when every value is valid.
+  virtual void OnOK();
+  // Closes with Cancel.
+  virtual void OnCancel();
+  void EndDialog(int result) { done(result); }
+
+  // The exchange in either direction; FALSE when a value was refused.
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  QWidget* GetDlgItem(int id) const { return FindDlgItem(this, id); }
+  // The control's rectangle in the dialog's client coordinates.
+  QRect ControlRect(int id) const;
+
+  // The framework's buttons route here: Enter and OK to OnOK, Escape, the
+  // close box and Cancel to OnCancel.
+  void accept() override { OnOK(); }
+  void reject() override { OnCancel(); }
+
+protected:
+  virtual void DoDataExchange(DialogExchange& dx);
+  // The OK (1) and Cancel (2) buttons at their places in dialog units.
+  void AddOkCancel(QRect okUnits, QRect cancelUnits);
+  TemplateBuilder m_builder{this};
+
+private:
+  UINT m_templateId;
+};
