@@ -94,22 +94,21 @@ CBallBehaviorPage::CBallBehaviorPage(CLieIndicator* lie, UINT captionId)
 }
 
 BOOL CBallBehaviorPage::UpdateData(BOOL bSaveAndValidate) {
-  return RunExchange(this, bSaveAndValidate != FALSE, [this](DialogExchange& dx) { DoDataExchange(dx); }) ? TRUE
-                                                                                                         : FALSE;
+  return RunDataExchange(this, bSaveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
 }
 
-void CBallBehaviorPage::DoDataExchange(DialogExchange& dx) {
-  ExchangeText(dx, kLieTextId, m_strLieText);
+void CBallBehaviorPage::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, kLieTextId, m_strLieText);
   int n = 0;
   for (const CoefField& field : kCoefFields) {
     // Straight into the lie: an out-of-range value is stored before it is refused.
     float& coef = m_pLie->m_Coefs[field.index];
-    ExchangeFloat(dx, field.id, coef);
-    ValidateRange(dx, coef, field.minimum, field.maximum);
+    DDX_Text(pDX, field.id, coef);
+    DDV_MinMaxFloat(pDX, coef, field.minimum, field.maximum);
     if (n++ == kKineticIndex) m_pLie->m_Coefs[LieCoefsC::kKineticCopy] = m_pLie->m_Coefs[LieCoefsC::kKinetic];
   }
   m_pLie->m_strLieText = m_strLieText;
-  if (dx.Saving()) m_pLie->SetSoundRef(m_pSound->GetCurrent());
+  if (pDX->m_bSaveAndValidate) m_pLie->SetSoundRef(m_pSound->GetCurrent());
 }
 
 BOOL CBallBehaviorPage::OnInitDialog() {

@@ -56,7 +56,7 @@ public:
   CString m_strLieText;
 
 protected:
-  void DoDataExchange(DialogExchange& dx);
+  void DoDataExchange(CDataExchange* pDX);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

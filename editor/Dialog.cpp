@@ -16,110 +16,6 @@
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
 
-namespace {
-// Thrown by DialogExchange::Refuse, caught by RunExchange.
-struct ExchangeRefused {};
-
-QLineEdit* Edit(DialogExchange& dx, int id) { return qobject_cast<QLineEdit*>(dx.PrepareCtrl(id)); }
-}  // namespace
-
-QWidget* FindDlgItem(const QWidget* window, int id) {
-  for (QWidget* control : window->findChildren<QWidget*>(QString::number(id)))
-    if (control->window() == window->window()) return control;
-  return nullptr;
-}
-
-QWidget* DialogExchange::PrepareCtrl(int id) {
-  QWidget* control = FindDlgItem(m_window, id);
-  if (control) m_lastControl = control;
-  return control;
-}
-
-void DialogExchange::Refuse(const CString& message) {
-  AppMessageBox(message, ids::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
-  if (m_lastControl) m_lastControl->setFocus();
-  throw ExchangeRefused{};
-}
-
-bool RunExchange(QWidget* window, bool save, const std::function<void(DialogExchange&)>& exchange) {
-  DialogExchange dx(window, save);
-  try {
-    exchange(dx);
-  } catch (const ExchangeRefused&) {
-    return false;
-  }
-  return true;
-}
-
-void ExchangeText(DialogExchange& dx, int id, CString& value) {
-  QLineEdit* edit = Edit(dx, id);
-  if (!edit) return;
-  if (dx.Saving())
-    value = FromQString(edit->text());
-  else
-    edit->setText(ToQString(value));
-}
-
-void ExchangeInt(DialogExchange& dx, int id, int32_t& value) {
-  QLineEdit* edit = Edit(dx, id);
-  if (!edit) return;
-  if (!dx.Saving()) {
-    edit->setText(ToQString(ddx::FormatInt(value)));
-    return;
-  }
-  int parsed = 0;
-  if (!ddx::ParseInt(FromQString(edit->text()), parsed)) dx.Refuse(ddx::kIntegerMessage);
-  value = parsed;
-}
-
-void ExchangeFloat(DialogExchange& dx, int id, float& value) {
-  QLineEdit* edit = Edit(dx, id);
-  if (!edit) return;
-  if (!dx.Saving()) {
-    edit->setText(ToQString(ddx::FormatFloat(value)));
-    return;
-  }
-  float parsed = 0;
-  if (!ddx::ParseFloat(FromQString(edit->text()), parsed)) dx.Refuse(ddx::kNumberMessage);
-  value = parsed;
-}
-
-void ExchangeCheck(DialogExchange& dx, int id, int32_t& value) {
-  auto* box = qobject_cast<QAbstractButton*>(dx.PrepareCtrl(id));
-  if (!box) return;
-  if (dx.Saving())
-    value = box->isChecked() ? 1 : 0;
-  else
-    box->setChecked(value != 0);
-}
-
-void ExchangeRadio(DialogExchange& dx, std::span<const UINT> ids, int32_t& value) {
-  if (dx.Saving()) value = -1;
-  int i = 0;
-  for (UINT id : ids) {
-    auto* radio = qobject_cast<QAbstractButton*>(dx.PrepareCtrl(static_cast<int>(id)));
-    if (radio && dx.Saving()) {
-      if (radio->isChecked()) value = i;
-    } else if (radio) {
-      // An exclusive group refuses to uncheck its checked button; -1 must clear it.
-      QButtonGroup* group = radio->group();
-      const bool exclusive = group ? group->exclusive() : radio->autoExclusive();
-      if (group) group->setExclusive(false); else radio->setAutoExclusive(false);
-      radio->setChecked(value == i);
-      if (group) group->setExclusive(exclusive); else radio->setAutoExclusive(exclusive);
-    }
-    ++i;
-  }
-}
-
-void ValidateRange(DialogExchange& dx, int value, int minimum, int maximum) {
-  if (dx.Saving() && (value < minimum || value > maximum)) dx.Refuse(ddx::IntRangeMessage(minimum, maximum));
-}
-
-void ValidateRange(DialogExchange& dx, float value, float minimum, float maximum) {
-  if (dx.Saving() && (value < minimum || value > maximum)) dx.Refuse(ddx::FloatRangeMessage(minimum, maximum));
-}
-
 QWidget* TemplateBuilder::Place(QWidget* control, int id, QRect units) {
   if (id != 0) control->setObjectName(QString::number(id));
   control->setGeometry(DialogUnitsToPixels(units, m_parent->font()));
@@ -204,11 +100,10 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-  return RunExchange(this, bSaveAndValidate != FALSE, [this](DialogExchange& dx) { DoDataExchange(dx); }) ? TRUE
-                                                                                                         : FALSE;
+  return RunDataExchange(this, bSaveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
 }
 
-void CDialog::DoDataExchange(DialogExchange&) {}
+void CDialog::DoDataExchange(CDataExchange*) {}
 
 QRect CDialog::ControlRect(int id) const {
   QWidget* control = GetDlgItem(id);

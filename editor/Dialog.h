@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 
+#include "editor/Ddx.h"
 #include "platform/mfc/CString.h"
 #include "platform/win/Types.h"
 
@@ -23,43 +24,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-
-// One run of an exchange over the controls of a window: saving (controls to
-// members) or loading.
-class DialogExchange {
-public:
-  DialogExchange(QWidget* window, bool save) : m_window(window), m_save(save) {}
-
-  bool Saving() const { return m_save; }
-  // The window's own control of that id (not one of a dialog it owns), null
-  // when there is none; remembered as the control a failure focuses.
-  QWidget* PrepareCtrl(int id);
-  // Tells the user the message and ends the run.
-  [[noreturn]] void Refuse(const CString& message);
-
-private:
-  QWidget* m_window;
-  bool m_save;
-  QWidget* m_lastControl = nullptr;
-};
-
-// Runs the exchange; false when a value was refused.
-bool RunExchange(QWidget* window, bool save, const std::function<void(DialogExchange&)>& exchange);
-// The control of that id in the window, not in a window it owns.
-QWidget* FindDlgItem(const QWidget* window, int id);
-
-// Edit controls with text, an integer or a float (a text that does not
-// convert is refused and leaves the member); check boxes (0 or 1); a radio
-// group, the index of the checked one (-1 for none). A missing control leaves
-// the member as it is.
-void ExchangeText(DialogExchange& dx, int id, CString& value);
-void ExchangeInt(DialogExchange& dx, int id, int32_t& value);
-void ExchangeFloat(DialogExchange& dx, int id, float& value);
-void ExchangeCheck(DialogExchange& dx, int id, int32_t& value);
-void ExchangeRadio(DialogExchange& dx, std::span<const UINT> ids, int32_t& value);
-// Range checks of the saving direction, after the exchange of the value.
-void ValidateRange(DialogExchange& dx, int value, int minimum, int maximum);
-void ValidateRange(DialogExchange& dx, float value, float minimum, float maximum);
 
 // Makes the controls of a template, placed in dialog units on the parent.
 class TemplateBuilder {
@@ -110,7 +74,7 @@ public:
   void reject() override { OnCancel(); }
 
 protected:
-  virtual void DoDataExchange(DialogExchange& dx);
+  virtual void DoDataExchange(CDataExchange* pDX);
   // The OK (1) and Cancel (2) buttons at their places in dialog units.
   void AddOkCancel(QRect okUnits, QRect cancelUnits);
   TemplateBuilder m_builder{this};

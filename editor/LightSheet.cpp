@@ -95,9 +95,9 @@ void CLightPageWnd::DoDataExchange(CDataExchange* pDX) {
   for (int i = 0; i < kBeforeEnabled; ++i) exchange(kLightControlRanges[i]);
   DDX_Check(pDX, CLightPage::kEnabledCheck, m_light.m_bEnabled);
   for (size_t i = kBeforeEnabled; i < std::size(kLightControlRanges); ++i) exchange(kLightControlRanges[i]);
-  DDX_Radio(pDX, kContrastRadios, 3, m_light.m_nContrastFunc);
+  DDX_Radio(pDX, kContrastRadios, m_light.m_nContrastFunc);
   DDX_Check(pDX, CLightPage::kVertexColorOnlyCheck, m_light.m_bVertexColorOnly);
-  DDX_Radio(pDX, kLambertRadios, 2, m_light.m_nLambertType);
+  DDX_Radio(pDX, kLambertRadios, m_light.m_nLambertType);
   OnEnabled();
 }
 

@@ -42,11 +42,11 @@ CObjectRectPropsDlg::CObjectRectPropsDlg(CLibObjRect* rect, QWidget* parent)
   AddOkCancel({149, 97, 50, 14}, {203, 97, 50, 14});
 }
 
-void CObjectRectPropsDlg::DoDataExchange(DialogExchange& dx) {
-  ExchangeInt(dx, kRestitutionId, m_nRestitution);
-  ValidateRange(dx, m_nRestitution, 0, 100);
-  ExchangeInt(dx, kSlipId, m_nSlip);
-  ValidateRange(dx, m_nSlip, 0, 100);
+void CObjectRectPropsDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, kRestitutionId, m_nRestitution);
+  DDV_MinMaxInt(pDX, m_nRestitution, 0, 100);
+  DDX_Text(pDX, kSlipId, m_nSlip);
+  DDV_MinMaxInt(pDX, m_nSlip, 0, 100);
 }
 
 BOOL CObjectRectPropsDlg::OnInitDialog() {
@@ -82,7 +82,7 @@ StructureProps::StructureProps(QWidget* parent)
   AddOkCancel({20, 60, 50, 14}, {74, 60, 50, 14});
 }
 
-void StructureProps::DoDataExchange(DialogExchange& dx) { ExchangeText(dx, kDescriptionId, m_strDescription); }
+void StructureProps::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kDescriptionId, m_strDescription); }
 
 C3DObjectTextureDlg::C3DObjectTextureDlg(CLib3DObject* object, QWidget* parent)
     : CDialog(kTemplateId, {315, 229}, "Change Textures", parent), m_pObject(object) {

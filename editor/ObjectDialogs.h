@@ -37,7 +37,7 @@ public:
   int32_t m_nSlip;
 
 protected:
-  void DoDataExchange(DialogExchange& dx) override;
+  void DoDataExchange(CDataExchange* pDX) override;
 
 private:
   CSoundCombo* m_pSound;
@@ -61,7 +61,7 @@ public:
   CString m_strDescription;
 
 protected:
-  void DoDataExchange(DialogExchange& dx) override;
+  void DoDataExchange(CDataExchange* pDX) override;
 };
 
 // Which library textures a tree or sky dome uses: each entry of its texture

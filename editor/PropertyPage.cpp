@@ -9,114 +9,15 @@
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
 
-namespace {
-// Thrown by CDataExchange::Fail, caught by UpdateData.
-struct DataExchangeFailed {};
-
-void Refuse(CDataExchange* pDX, const CString& message) {
-  AppMessageBox(message, ids::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
-  pDX->Fail();
-}
-
-QLineEdit* Edit(CDataExchange* pDX, int id) { return qobject_cast<QLineEdit*>(pDX->PrepareCtrl(id)); }
-}  // namespace
-
-QWidget* CDataExchange::PrepareCtrl(int id) {
-  QWidget* control = m_pDlgWnd->GetDlgItem(id);
-  if (control) m_pLastControl = control;
-  return control;
-}
-
-void CDataExchange::Fail() {
-  if (m_pLastControl) m_pLastControl->setFocus();
-  throw DataExchangeFailed{};
-}
-
-void DDX_Text(CDataExchange* pDX, int id, CString& value) {
-  QLineEdit* edit = Edit(pDX, id);
-  if (!edit) return;
-  if (pDX->m_bSaveAndValidate)
-    value = FromQString(edit->text());
-  else
-    edit->setText(ToQString(value));
-}
-
-void DDX_Text(CDataExchange* pDX, int id, int32_t& value) {
-  QLineEdit* edit = Edit(pDX, id);
-  if (!edit) return;
-  if (!pDX->m_bSaveAndValidate) {
-    edit->setText(ToQString(ddx::FormatInt(value)));
-    return;
-  }
-  int parsed = 0;
-  if (!ddx::ParseInt(FromQString(edit->text()), parsed)) Refuse(pDX, ddx::kIntegerMessage);
-  value = parsed;
-}
-
-void DDX_Text(CDataExchange* pDX, int id, float& value) {
-  QLineEdit* edit = Edit(pDX, id);
-  if (!edit) return;
-  if (!pDX->m_bSaveAndValidate) {
-    edit->setText(ToQString(ddx::FormatFloat(value)));
-    return;
-  }
-  float parsed = 0;
-  if (!ddx::ParseFloat(FromQString(edit->text()), parsed)) Refuse(pDX, ddx::kNumberMessage);
-  value = parsed;
-}
-
-void DDX_Check(CDataExchange* pDX, int id, int32_t& value) {
-  auto* box = qobject_cast<QAbstractButton*>(pDX->PrepareCtrl(id));
-  if (!box) return;
-  if (pDX->m_bSaveAndValidate)
-    value = box->isChecked() ? 1 : 0;
-  else
-    box->setChecked(value != 0);
-}
-
-void DDX_Radio(CDataExchange* pDX, const UINT* ids, int count, int32_t& value) {
-  if (pDX->m_bSaveAndValidate) value = -1;
-  for (int i = 0; i < count; ++i) {
-    auto* radio = qobject_cast<QAbstractButton*>(pDX->PrepareCtrl(static_cast<int>(ids[i])));
-    if (!radio) continue;
-    if (pDX->m_bSaveAndValidate) {
-      if (radio->isChecked()) value = i;
-    } else {
-      radio->setChecked(value == i);
-    }
-  }
-}
-
-void DDV_MinMaxInt(CDataExchange* pDX, int value, int minimum, int maximum) {
-  if (pDX->m_bSaveAndValidate && (value < minimum || value > maximum))
-    Refuse(pDX, ddx::IntRangeMessage(minimum, maximum));
-}
-
-void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minimum, float maximum) {
-  if (pDX->m_bSaveAndValidate && (value < minimum || value > maximum))
-    Refuse(pDX, ddx::FloatRangeMessage(minimum, maximum));
-}
-
 CPropertyPage::CPropertyPage(UINT templateId, QSize templateUnits, const CString& caption, QWidget* parent)
     : QWidget(parent), m_templateId(templateId), m_templateUnits(templateUnits), m_caption(caption) {}
 
 QSize CPropertyPage::sizeHint() const { return DialogUnitsToPixels(m_templateUnits, font()); }
 
-QWidget* CPropertyPage::GetDlgItem(int id) const {
-  // Only the page's own controls: a dialog the page owns has ids of its own.
-  for (QWidget* control : findChildren<QWidget*>(QString::number(id)))
-    if (control->window() == window()) return control;
-  return nullptr;
-}
+QWidget* CPropertyPage::GetDlgItem(int id) const { return FindDlgItem(this, id); }
 
 BOOL CPropertyPage::UpdateData(BOOL bSaveAndValidate) {
-  CDataExchange dx(this, bSaveAndValidate);
-  try {
-    DoDataExchange(&dx);
-  } catch (const DataExchangeFailed&) {
-    return FALSE;
-  }
-  return TRUE;
+  return RunDataExchange(this, bSaveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
 }
 
 void CPropertyPage::DoDataExchange(CDataExchange*) {}

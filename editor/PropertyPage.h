@@ -8,42 +8,9 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "editor/Ddx.h"
 #include "platform/mfc/CString.h"
 #include "platform/win/Types.h"
-
-class CPropertyPage;
-
-// One run of a page's data exchange: saving (controls to members) or loading.
-// A value that fails its conversion or validation is reported to the user
-// and ends the run (Fail).
-class CDataExchange {
-public:
-  CDataExchange(CPropertyPage* page, BOOL bSaveAndValidate) : m_pDlgWnd(page), m_bSaveAndValidate(bSaveAndValidate) {}
-
-  // The page's control of that id, null when there is none; remembered as
-  // the control a failure puts the focus on.
-  QWidget* PrepareCtrl(int id);
-  // Ends the run: the remembered control gets the focus.
-  [[noreturn]] void Fail();
-
-  CPropertyPage* m_pDlgWnd;
-  BOOL m_bSaveAndValidate;
-
-private:
-  QWidget* m_pLastControl = nullptr;
-};
-
-// Edit controls with text, an integer or a float; check boxes; a group of
-// radio buttons (the index of the checked one, -1 for none). A missing
-// control leaves the member as it is.
-void DDX_Text(CDataExchange* pDX, int id, CString& value);
-void DDX_Text(CDataExchange* pDX, int id, int32_t& value);
-void DDX_Text(CDataExchange* pDX, int id, float& value);
-void DDX_Check(CDataExchange* pDX, int id, int32_t& value);
-void DDX_Radio(CDataExchange* pDX, const UINT* ids, int count, int32_t& value);
-// Range checks of the saving direction, after the DDX_Text of the value.
-void DDV_MinMaxInt(CDataExchange* pDX, int value, int minimum, int maximum);
-void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minimum, float maximum);
 
 class CPropertyPage : public QWidget {
   Q_OBJECT

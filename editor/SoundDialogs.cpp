@@ -62,8 +62,8 @@ CSoundPropsDlg::CSoundPropsDlg(CLibSound* sound, QWidget* parent)
   AddOkCancel({114, 76, 47, 14}, {114, 96, 47, 14});
 }
 
-void CSoundPropsDlg::DoDataExchange(DialogExchange& dx) {
-  ExchangeText(dx, kDescriptionId, m_strDescription);
+void CSoundPropsDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, kDescriptionId, m_strDescription);
   m_pSound->SetDescription(m_strDescription);
 }
 

@@ -54,7 +54,7 @@ public:
 
 protected:
   // The description both ways; the sound's description becomes the dialog's.
-  void DoDataExchange(DialogExchange& dx) override;
+  void DoDataExchange(CDataExchange* pDX) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:

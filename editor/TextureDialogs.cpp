@@ -148,18 +148,18 @@ void CTexturePropsDlg::ExchangeTypeFlags(bool save) {
     if (word & box.bit) this->*box.state = 1;
 }
 
-void CTexturePropsDlg::DoDataExchange(DialogExchange& dx) {
-  if (!dx.Saving()) ExchangeTypeFlags(false);
-  for (const PropertyBox& box : kPropertyBoxes) ExchangeCheck(dx, box.id, this->*box.state);
-  ExchangeRadio(dx, kTypeRadioIds, m_nType);
-  ExchangeText(dx, kDescriptionId, m_strDescription);
-  ExchangeInt(dx, kRedId, m_nRed);
-  ValidateRange(dx, m_nRed, 0, 255);
-  ExchangeInt(dx, kGreenId, m_nGreen);
-  ValidateRange(dx, m_nGreen, 0, 255);
-  ExchangeInt(dx, kBlueId, m_nBlue);
-  ValidateRange(dx, m_nBlue, 0, 255);
-  if (dx.Saving()) ExchangeTypeFlags(true);
+void CTexturePropsDlg::DoDataExchange(CDataExchange* pDX) {
+  if (!pDX->m_bSaveAndValidate) ExchangeTypeFlags(false);
+  for (const PropertyBox& box : kPropertyBoxes) DDX_Check(pDX, box.id, this->*box.state);
+  DDX_Radio(pDX, kTypeRadioIds, m_nType);
+  DDX_Text(pDX, kDescriptionId, m_strDescription);
+  DDX_Text(pDX, kRedId, m_nRed);
+  DDV_MinMaxInt(pDX, m_nRed, 0, 255);
+  DDX_Text(pDX, kGreenId, m_nGreen);
+  DDV_MinMaxInt(pDX, m_nGreen, 0, 255);
+  DDX_Text(pDX, kBlueId, m_nBlue);
+  DDV_MinMaxInt(pDX, m_nBlue, 0, 255);
+  if (pDX->m_bSaveAndValidate) ExchangeTypeFlags(true);
   m_pTexture->m_strDescription = m_strDescription;
   m_pTexture->SetRippleTint(m_nRed, m_nGreen, m_nBlue);
 }
@@ -241,20 +241,20 @@ CRenderPropsDlg::CRenderPropsDlg(CLibTexture* texture, QWidget* parent)
   AddOkCancel({191, 174, 50, 14}, {245, 174, 50, 14});
 }
 
-void CRenderPropsDlg::DoDataExchange(DialogExchange& dx) {
-  ExchangeText(dx, kUniqueId, m_strUniqueId);
-  ExchangeFloat(dx, kTreeRadiusId, m_fTreeRadius);
-  ExchangeRadio(dx, kAddressRadioIds, m_nAddress);
-  ExchangeCheck(dx, 1085, m_bAlpha);
-  ExchangeCheck(dx, 1105, m_bDoubleSided);
-  ExchangeRadio(dx, kKindRadioIds, m_nKind);
-  ExchangeCheck(dx, 1108, m_bTournament);
-  ExchangeCheck(dx, 1107, m_bAllowGallery);
-  ExchangeCheck(dx, 1077, m_bNonReflective);
-  ExchangeCheck(dx, 1110, m_bSplashable);
-  ExchangeCheck(dx, 1111, m_bStructure);
-  ExchangeText(dx, kGrassPathId, m_strGrassPath);
-  ExchangeCheck(dx, 1112, m_bFirstCutSkirt);
+void CRenderPropsDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, kUniqueId, m_strUniqueId);
+  DDX_Text(pDX, kTreeRadiusId, m_fTreeRadius);
+  DDX_Radio(pDX, kAddressRadioIds, m_nAddress);
+  DDX_Check(pDX, 1085, m_bAlpha);
+  DDX_Check(pDX, 1105, m_bDoubleSided);
+  DDX_Radio(pDX, kKindRadioIds, m_nKind);
+  DDX_Check(pDX, 1108, m_bTournament);
+  DDX_Check(pDX, 1107, m_bAllowGallery);
+  DDX_Check(pDX, 1077, m_bNonReflective);
+  DDX_Check(pDX, 1110, m_bSplashable);
+  DDX_Check(pDX, 1111, m_bStructure);
+  DDX_Text(pDX, kGrassPathId, m_strGrassPath);
+  DDX_Check(pDX, 1112, m_bFirstCutSkirt);
   // Rebuilt from nothing: bits the dialog does not show are dropped.
   uint32_t flags = 0;
   if (m_nAddress >= 0 && m_nAddress < 6) flags |= kAddressBits[m_nAddress];
@@ -305,9 +305,9 @@ COtherTexturePropsDlg::COtherTexturePropsDlg(CLibTexture* texture, QWidget* pare
   AddOkCancel({127, 212, 50, 14}, {181, 212, 50, 14});
 }
 
-void COtherTexturePropsDlg::DoDataExchange(DialogExchange& dx) {
-  ExchangeCheck(dx, kLeafId, m_bLeaf);
-  ExchangeText(dx, kDescriptionId, m_strDescription);
+void COtherTexturePropsDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Check(pDX, kLeafId, m_bLeaf);
+  DDX_Text(pDX, kDescriptionId, m_strDescription);
   m_pTexture->m_strDescription = m_strDescription;
   if (m_bLeaf)
     m_pTexture->m_RenderProps.m_flags |= TextureRenderFlags::kClamp;

@@ -56,7 +56,7 @@ public:
   int32_t m_nBlue;
 
 protected:
-  void DoDataExchange(DialogExchange& dx) override;
+  void DoDataExchange(CDataExchange* pDX) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -110,7 +110,7 @@ public:
 protected:
   // Both directions alike; the working copy's flags are then rebuilt from
   // the fields alone and its tree radius taken.
-  void DoDataExchange(DialogExchange& dx) override;
+  void DoDataExchange(CDataExchange* pDX) override;
 
 private:
   CLibTexture* m_pTexture;
@@ -137,7 +137,7 @@ public:
 
 protected:
   // Both directions alike; the texture's description and its Clamp flag follow.
-  void DoDataExchange(DialogExchange& dx) override;
+  void DoDataExchange(CDataExchange* pDX) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:
