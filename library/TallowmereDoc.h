@@ -210,7 +210,7 @@ public:
 private:
   void CreateLights();
   void DeleteAllItems();
-  void SerializeGuarded(CArchive& ar);
+  void SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held);
   void ReloadLights();
 };
 
