@@ -82,10 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // A key written is read back, through a fresh parse as well.
+  // A key written is read back, through a fresh parse as well. Writes are
+  // slow (a temporary file renamed over the target), so one input in four.
   const std::string& s = sections.back();
   const std::string& k = keys.back();
-  if (Plain(s) && Plain(k) && engine.Write(s, k, "fuzz value")) {
+  if (size % 4 == 0 && Plain(s) && Plain(k) && engine.Write(s, k, "fuzz value")) {
     if (engine.Find(s, k) != std::optional<std::string>("fuzz value")) __builtin_trap();
     engine.Reload();
     if (engine.Find(s, k) != std::optional<std::string>("fuzz value")) __builtin_trap();

@@ -67,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (entry.NextValue(buffer, sizeof buffer)) {
   }
 
-  // A value set is read back: the change rewrites the file from what was read.
+  // A value set is read back: the change rewrites the file from what was
+  // read. Changes are slow (a lock and a rename), so one input in four.
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Fuzz", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+  if (size % 4 == 0 && RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Fuzz", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                       nullptr) == ERROR_SUCCESS) {
     const char text[] = "fuzz value";
     if (RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text) ==

@@ -26,6 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ar.Close();
   } catch (CException&) {
     doc.DeleteContents();
+    return 0;
+  }
+  // What was loaded can be saved again.
+  CMemFile out;
+  try {
+    CArchive ar(&out, CArchive::store);
+    doc.Serialize(ar);
+    ar.Close();
+  } catch (CException&) {
   }
   return 0;
 }
