@@ -12,3 +12,12 @@ if(TALLOWMERE_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tallowmere_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+if(TALLOWMERE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TALLOWMERE_FUZZ needs clang (libFuzzer): -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # The whole core is instrumented; only the fuzz targets link libFuzzer's main.
+  target_compile_options(tallowmere_warnings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g)
+  target_link_options(tallowmere_warnings INTERFACE -fsanitize=address,undefined)
+endif()

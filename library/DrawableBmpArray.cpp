@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/assettools/Log.h"
+#include "platform/mfc/CArchive.h"
 
 namespace {
 CDrawableBmpArray::TextureFactory& Factory() {
@@ -54,4 +55,23 @@ int CDrawableBmpArray::AddTextureIfAbsent(const char* path) {
 void CDrawableBmpArray::DeleteAllItems() {
   for (int i = GetSize() - 1; i >= 0; --i) delete GetAt(i);
   SetSize(0);
+}
+
+void CDrawableBmpArray::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    CObArray::Serialize(ar);
+    return;
+  }
+  std::unordered_set<const CObject*> held;
+  LoadItems(ar, held);
+}
+
+void CDrawableBmpArray::LoadItems(CArchive& ar, std::unordered_set<const CObject*>& held) {
+  DWORD count = ar.ReadCount();
+  RemoveAll();
+  for (DWORD i = 0; i < count; ++i) {
+    CObject* item = ar.ReadObject(RUNTIME_CLASS(CDrawableBmp));
+    if (item && !held.insert(item).second) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    Add(static_cast<CDrawableBmp*>(item));
+  }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_set>
 
 #include "library/items/DrawableBmp.h"
 #include "platform/mfc/Collections.h"
@@ -32,4 +33,13 @@ public:
   int AddTextureIfAbsent(const char* path);
   // Deletes every item, last first (null entries are skipped), and empties the array.
   void DeleteAllItems();
+
+  // Stores as CObArray does; loads with LoadItems and a set of its own.
+  void Serialize(CArchive& ar) override;
+  // Loads the list, each entry null or a new item: an object of a class that
+  // is no item is badClass (refused before it is made), a reference to an item
+  // of `held` badIndex, since two entries of one item would delete it twice.
+  // The items read are added to `held`; on an error the list keeps the items
+  // read before it.
+  void LoadItems(CArchive& ar, std::unordered_set<const CObject*>& held);
 };

@@ -161,7 +161,7 @@ CString CTallowmereDoc::LogPathFor(const CString& documentPath) {
   return log;
 }
 
-void CTallowmereDoc::SerializeGuarded(CArchive& ar) {
+void CTallowmereDoc::SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held) {
   if (ar.IsStoring()) {
     // A list stored in part would make the rest of the file unreadable.
     m_Structures.Serialize(ar);
@@ -169,8 +169,8 @@ void CTallowmereDoc::SerializeGuarded(CArchive& ar) {
     return;
   }
   try {
-    m_Structures.Serialize(ar);
-    m_Sounds.Serialize(ar);
+    m_Structures.LoadItems(ar, held);
+    m_Sounds.LoadItems(ar, held);
   } catch (CException&) {
     // The items read before the error stay; the rest of the two lists is skipped.
   }
@@ -202,12 +202,15 @@ void CTallowmereDoc::Serialize(CArchive& ar) {
     ar.Read(&m_LibraryGuid, sizeof m_LibraryGuid);
   }
   m_Settings.Serialize(ar);
-  m_SkyDomes.Serialize(ar);
-  m_Textures.Serialize(ar);
-  m_GrassTextures.Serialize(ar);
-  m_FourthList.Serialize(ar);
-  m_Trees.Serialize(ar);
-  SerializeGuarded(ar);
+  // No item may stand in two lists: each list deletes its own.
+  std::unordered_set<const CObject*> held;
+  for (CDrawableBmpArray* list : {&m_SkyDomes, &m_Textures, &m_GrassTextures, &m_FourthList, &m_Trees}) {
+    if (ar.IsStoring())
+      list->Serialize(ar);
+    else
+      list->LoadItems(ar, held);
+  }
+  SerializeGuarded(ar, held);
   if (GetVersion() >= kGenericLowLodVersion) {
     if (ar.IsStoring()) {
       ar << static_cast<int>(m_nGenericLowLodUsed);

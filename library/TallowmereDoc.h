@@ -224,7 +224,7 @@ public:
 private:
   void CreateLights();
   void DeleteAllItems();
-  void SerializeGuarded(CArchive& ar);
+  void SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held);
   void ReloadLights();
   // AddTexturesFromObj on the path and up to 99 successors
   // (IncrementPathNumber); missing numbers are skipped, a name without a

@@ -11,6 +11,8 @@
 #include "platform/win/Path.h"
 #include "shared/CompilerTypes.h"
 
+IMPLEMENT_DYNAMIC(CDrawableBmp, CObject)
+
 namespace {
 // Name and extension of a path, without drive and folder.
 CString NameAndExt(const char* path) {

@@ -22,6 +22,7 @@ class TFile;
 using LibIndexRecord = tagDescriptor;
 
 class CDrawableBmp : public CObject {
+  DECLARE_DYNAMIC(CDrawableBmp)
 public:
   CDrawableBmp();
   ~CDrawableBmp() override;

@@ -19,7 +19,7 @@
 #include "resources/BuiltinResources.h"
 #include "shared/CompilerTypes.h"
 
-IMPLEMENT_SERIAL(CLibBmp, CObject, 1)
+IMPLEMENT_SERIAL(CLibBmp, CDrawableBmp, 1)
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 
-IMPLEMENT_SERIAL(CLibSkyDome, CObject, CLibSkyDome::kSchema)
+IMPLEMENT_SERIAL(CLibSkyDome, CDrawableBmp, CLibSkyDome::kSchema)
 
 CLibSkyDome::CLibSkyDome() { m_bSplitAtSeams = 1; }
 

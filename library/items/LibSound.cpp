@@ -9,7 +9,7 @@
 #include "platform/win/Number.h"
 #include "shared/CompilerTypes.h"
 
-IMPLEMENT_SERIAL(CLibSound, CObject, CLibSound::kSchema | VERSIONABLE_SCHEMA)
+IMPLEMENT_SERIAL(CLibSound, CDrawableBmp, CLibSound::kSchema | VERSIONABLE_SCHEMA)
 
 RememberedSchema CLibSound::s_Schema;
 

@@ -1,3 +1,3 @@
 #include "library/items/LibStructure.h"
 
-IMPLEMENT_SERIAL(CLibStructure, CObject, CLibStructure::kSchema)
+IMPLEMENT_SERIAL(CLibStructure, CDrawableBmp, CLibStructure::kSchema)

@@ -39,7 +39,7 @@ public:
   static constexpr int kFails = 666;
   int value;
 };
-IMPLEMENT_SERIAL(TestGuardItem, CObject, 1)
+IMPLEMENT_SERIAL(TestGuardItem, CDrawableBmp, 1)
 
 namespace {
 
@@ -588,6 +588,42 @@ TEST_F(DocFileTest, ACorruptFileFailsToOpenAndLeavesTheDocumentEmpty) {
     m_prompts->Answer(PromptKind::Message, IDOK, "corrupt.tlb");  // the framework's message names the file
     EXPECT_FALSE(bad.OnOpenDocument(path.c_str())) << c.what;
     ExpectEmpty(bad);
+    EXPECT_TRUE(m_prompts->AllConsumed()) << c.what;
+  }
+}
+
+// The lists hold items, each once: a list entry that refers back to an item
+// read before, or an object of a class that is no item, would be deleted
+// twice or as what it is not.
+TEST_F(DocFileTest, AListEntryThatIsNoNewItemFailsToOpen) {
+  // Object indices: 1 is the class TestGuardItem, 2 its first object.
+  const std::vector<uint8_t> kItem = Cat({FromHex("FF FF 01 00 0D 00"), std::vector<uint8_t>{'T', 'e', 's', 't', 'G', 'u', 'a', 'r', 'd', 'I', 't', 'e', 'm'}, FromHex("07 00 00 00")});
+  const std::vector<uint8_t> kStrings = Cat({FromHex("FF FF 00 00 0C 00"), std::vector<uint8_t>{'C', 'S', 't', 'r', 'i', 'n', 'g', 'A', 'r', 'r', 'a', 'y'}, FromHex("00 00")});
+  const std::vector<uint8_t> kOne = FromHex("01 00"), kTwo = FromHex("02 00"), kNone = FromHex("00 00");
+  const std::vector<uint8_t> kBackToItem = FromHex("02 00");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> lists;  // the seven lists and the trailing word
+    bool opens;
+    int structures;
+  } const kCases[] = {
+      {"one item twice in a list", Cat({kTwo, kItem, kBackToItem, kNone, kNone, kNone, kNone, kNone, kNone}), false, 0},
+      {"a sky dome that is a texture too", Cat({kOne, kItem, kOne, kBackToItem, kNone, kNone, kNone, kNone, kNone}), false, 0},
+      {"a string array as a texture", Cat({kNone, kOne, kStrings, kNone, kNone, kNone, kNone, kNone}), false, 0},
+      // An error in the structures or sounds drops the rest of the two lists.
+      {"a structure that is a sound too", Cat({kNone, kNone, kNone, kNone, kNone, kOne, kItem, kOne, kBackToItem}), true, 1},
+  };
+  std::string path = File("shared.tlb");
+  for (const Case& c : kCases) {
+    std::vector<uint8_t> bytes = Cat({GuidBytes("{24188603-0000-0000-0000-000000000000}"), GuidBytes(kLibraryId),
+                                      kNone, c.lists, FromHex("00 00 00 00")});
+    WriteBytes(path, bytes);
+    CTallowmereDoc doc;
+    if (!c.opens) m_prompts->Answer(PromptKind::Message, IDOK, "shared.tlb");
+    EXPECT_EQ(doc.OnOpenDocument(path.c_str()), c.opens) << c.what;
+    EXPECT_EQ(doc.m_Structures.GetSize(), c.structures) << c.what;
+    EXPECT_EQ(doc.m_Sounds.GetSize(), 0) << c.what;
+    if (!c.opens) ExpectEmpty(doc);
     EXPECT_TRUE(m_prompts->AllConsumed()) << c.what;
   }
 }

@@ -1,0 +1,228 @@
+// Writes the seed corpora of the fuzz targets with the program's own writers:
+//   fuzz_seeds DIR    makes DIR/dib, DIR/dds, DIR/obj, DIR/ini, DIR/registry,
+//                     DIR/tlb and DIR/qzb
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "library/TallowmereDoc.h"
+#include "library/items/LibSkyDome.h"
+#include "library/items/LibSound.h"
+#include "library/items/LibStructure.h"
+#include "library/items/LibTexture.h"
+#include "platform/assettools/ObjFile.h"
+#include "platform/ini/IniEngine.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFile.h"
+#include "platform/util/Dds.h"
+#include "platform/util/Dib.h"
+#include "platform/util/Registry.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/LibraryFileBuilder.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::string g_out;
+
+void Put(const std::string& corpus, const std::string& name, const Bytes& bytes) {
+  fs::create_directories(g_out + "/" + corpus);
+  fuzz_support::WriteFile(g_out + "/" + corpus + "/" + name, bytes.data(), bytes.size());
+}
+
+void PutText(const std::string& corpus, const std::string& name, const std::string& text) {
+  Put(corpus, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+CDib Picture(int width, int height, int bpp) {
+  CDib dib;
+  if (!dib.Create(width, height, bpp)) std::abort();
+  int stride = dib.Stride();
+  for (int y = 0; y < height; ++y)
+    for (int i = 0; i < stride; ++i) dib.Bits()[y * stride + i] = uint8_t(y * 31 + i * 7);
+  return dib;
+}
+
+void Pictures() {
+  const struct {
+    int w, h, bpp;
+  } kSizes[] = {{3, 2, 1}, {5, 3, 4}, {4, 4, 8}, {3, 3, 16}, {5, 2, 24}, {2, 3, 32}};
+  std::string tmp = fuzz_support::File("seed.pic");
+  for (const auto& s : kSizes) {
+    CDib dib = Picture(s.w, s.h, s.bpp);
+    if (!dib.Write(tmp.c_str())) std::abort();
+    Put("dib", "bmp" + std::to_string(s.bpp), Read(tmp));
+    if (s.bpp >= 24) {
+      if (!dib.WriteTarga(tmp.c_str())) std::abort();
+      Put("dib", "tga" + std::to_string(s.bpp), Read(tmp));
+    }
+  }
+  // A run-length TGA (type 10, 24 bits, top-left origin): a run of three and
+  // one raw pixel.
+  Put("dib", "tga-rle", {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20,
+                         0x82, 1, 2, 3, 0x00, 4, 5, 6});
+}
+
+void Textures() {
+  for (DdsFormat format : {DdsFormat::Dxt1, DdsFormat::Dxt3})
+    for (bool chain : {false, true})
+      for (int side : {1, 4, 8}) {
+        DdsHeader header = MakeDdsHeader(format, side * 2, side, chain);
+        Bytes bytes(dds::kDataOffset);
+        std::memcpy(bytes.data(), &dds::kMagic, 4);
+        std::memcpy(bytes.data() + 4, &header, sizeof header);
+        int levels = chain ? DdsFullMipCount(side * 2, side) : 1;
+        for (int l = 0; l < levels; ++l) {
+          size_t n = DdsLevelBytes(format, DdsLevelSide(side * 2, l), DdsLevelSide(side, l));
+          for (size_t i = 0; i < n; ++i) bytes.push_back(uint8_t(i * 37 + l));
+        }
+        Put("dds", std::string(format == DdsFormat::Dxt1 ? "dxt1" : "dxt3") + (chain ? "-mips-" : "-") +
+                       std::to_string(side), bytes);
+      }
+}
+
+void Meshes() {
+  OBJFileWrite writer;
+  int grass = writer.AddTexture("grass.tga");
+  int bark = writer.AddTexture("bark.tga");
+  D3DVERTEX a{}, b{}, c{};
+  b.x = 1;
+  c.y = 1;
+  c.tu = 1;
+  a.nz = b.nz = c.nz = 1;
+  writer.AddFace(grass, a, b, c, true);
+  writer.AddFace(bark, c, b, a, false);
+  std::string tmp = fuzz_support::File("seed.obj");
+  if (!writer.Write(tmp.c_str())) std::abort();
+  Put("obj", "written", Read(tmp));
+  PutText("obj", "hand",
+          "# corners of every form\nmtllib x.mtl\nv 0 0 0 1 0 0\nv 1 0 0 0 1 0 1\nv 1 1 0 2\nv 0 1 0\n"
+          "vt 0 0\nvt 1\nvn 0 0 1\no first\ng part\nusemtl grass\nf 1 2 3\nf 1/1 2/2 3/1 4/2\n"
+          "s off\ng other\nusemtl bark\nf -4//1 -3//1 -2//1\nf 1/1/1 3/2/1 4/1/1\no second\nf 2 3 4\n");
+}
+
+void Inis() {
+  std::string tmp = fuzz_support::File("seed.ini");
+  ini::IniEngine engine(tmp);
+  engine.Write("misc", "Name", "Links Library");
+  engine.Write("misc", "Temp", "C:\\Temp\\");
+  engine.WriteIndexed("Fairway", "coefs", 0, "1 2 3");
+  engine.WriteIndexed("Fairway", "coefs", 2, "\"quoted\"");
+  engine.Write("Sounds", "Count", "12abc");
+  Put("ini", "written", Read(tmp));
+  PutText("ini", "hand",
+          "; comment\nkey above=skipped\n[Misc]\r\nName = \"Quoted Name\" \r\nNumber=-2147483649\n[Bad\n"
+          "[lies]\ncoefs=4\ncoefs[0]=5\ncoefs[1]=6\nno equals sign\n[misc]\nName=second\n[]\n=empty key\n");
+}
+
+void Registries() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Velkaro\\Tarnholt\\Libraries\\{0AB4}", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    std::abort();
+  const char name[] = "Links \"Library\"\t%";
+  const char file[] = "C:\\Libraries\\links.QZB";
+  DWORD code = 2418860;
+  RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name);
+  RegSetValueExA(key, "Filename", 0, REG_SZ, reinterpret_cast<const BYTE*>(file), sizeof file);
+  RegSetValueExA(key, "Launch Code", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&code), 4);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file), sizeof file);
+  RegCloseKey(key);
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Odd%Name\x01", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) == ERROR_SUCCESS)
+    RegCloseKey(key);
+  Put("registry", "written", Read(fuzz_support::File("registry/user.reg")));
+}
+
+Bytes Store(CTallowmereDoc& doc) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  doc.Serialize(ar);
+  ar.Close();
+  return file.Bytes();
+}
+
+void Documents() {
+  {
+    CTallowmereDoc doc;
+    Put("tlb", "empty", Store(doc));
+  }
+  CTallowmereDoc doc;
+  doc.m_Settings.WriteStr("Misc", "Library Name", "Seeds");
+  doc.m_Settings.WriteStr("intermediate files", "Dat File", "/tmp/dat");
+  std::string tga = fuzz_support::File("grass.tga");
+  Picture(8, 8, 32).WriteTarga(tga.c_str());
+  std::string bmp = fuzz_support::File("dirt.bmp");
+  Picture(8, 4, 24).Write(bmp.c_str());
+  for (const std::string& path : {tga, bmp}) {
+    auto* texture = new CLibTexture;
+    texture->Load(path.c_str());
+    doc.m_Textures.Add(texture);
+  }
+  std::string wav = fuzz_support::File("birds.wav");
+  fuzz_support::WriteFile(wav, Bytes(64, 7).data(), 64);
+  auto* sound = new CLibSound;
+  sound->Load(wav.c_str());
+  sound->SetDescription("Birds");
+  doc.m_Sounds.Add(sound);
+  std::string obj = fuzz_support::File("seed.obj");
+  auto* structure = new CLibStructure;
+  structure->Load(obj.c_str());
+  doc.m_Structures.Add(structure);
+  auto* dome = new CLibSkyDome;
+  dome->Load(obj.c_str());
+  doc.m_SkyDomes.Add(dome);
+  Put("tlb", "items", Store(doc));
+}
+
+void Libraries() {
+  using namespace testing_support;
+  {
+    LibraryFileBuilder builder;
+    Put("qzb", "empty", builder.Build());
+  }
+  LibraryFileBuilder builder;
+  TestTexture fairway;
+  builder.AddTexture(fairway);
+  TestTexture sand;
+  sand.type = 0x4;
+  sand.lies.resize(4);
+  builder.AddTexture(sand);
+  builder.AddLieBitmap(Bytes(40, 3));
+  builder.AddTree({1}, {2}, {3}, {4}, {5}, {6});
+  builder.AddStructure(Bytes(30, 9), Bytes(12, 1));
+  builder.AddSound(Bytes(20, 5));
+  builder.AddGrassTexture(Bytes(16, 2));
+  builder.AddSkyDome(Bytes(24, 8));
+  Put("qzb", "full", builder.Build());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+    return 2;
+  }
+  g_out = argv[1];
+  fuzz_support::Init();
+  Pictures();
+  Textures();
+  Meshes();
+  Inis();
+  Registries();
+  Documents();
+  Libraries();
+  return 0;
+}
