@@ -26,7 +26,6 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/writer/LibraryCheck.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/util/Registry.h"
@@ -58,14 +57,9 @@ std::string TinyWave() {
 
 // The designer has the game installed: its folder is in the registry.
 void SetInstallDir(const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, registry::kGameKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  CRegistry game(HKEY_LOCAL_MACHINE, "");
+  ASSERT_TRUE(game.OpenKey(""));
+  ASSERT_TRUE(game.SetString("InstallDir", value.c_str()));
 }
 
 class DesignerSessionTest : public ::testing::Test {
@@ -147,6 +141,9 @@ protected:
 }  // namespace
 
 TEST_F(DesignerSessionTest, NewLibraryToLibraryFileAndBackFromItsDocument) {
+  // Conversion is on, as at the program's start; the tool is the one built here.
+  ASSERT_TRUE(GetConvertToDDS());
+  SetTextureToolFolder(BinDir().c_str());
   ShowErrors(false);
   // The pictures, the sound and the folders of the session.
   const std::string water = dir.file("waterline.tga"), fairway = dir.file("fairway.tga"), tuft = dir.file("tuft.tga");
@@ -160,8 +157,6 @@ TEST_F(DesignerSessionTest, NewLibraryToLibraryFileAndBackFromItsDocument) {
   tpath::MakeDir(dat);
   const std::string target = out + "/Links.QZB", datPath = dat + "/";
   const std::string created = dir.file("links.tlb"), savedAs = dir.file("links copy.tlb");
-  ASSERT_TRUE(GetConvertToDDS());
-  SetTextureToolFolder(BinDir().c_str());
 
   struct Seen {
     bool opened = false, reopened = false;
@@ -255,7 +250,6 @@ TEST_F(DesignerSessionTest, NewLibraryToLibraryFileAndBackFromItsDocument) {
     seen.libraryEdit = EditOf(reopened, kLibraryEdit)->text();
     seen.intermediateEdit = EditOf(reopened, kIntermediateEdit)->text();
   });
-  SetTextureToolFolder(nullptr);
   ShowErrors(true);
 
   ASSERT_TRUE(seen.opened);
