@@ -153,6 +153,8 @@ void CTallowmereApp::OnHelpContents() { AppMessageBox(kHelpContentsText, ids::kA
 CDocument* CTallowmereApp::ShowLogFile() {
   CloseLogFile();
   CString path = GetLogFile();
+  // The log file is made by its first entry; a run that logged nothing has none.
+  if (!tpath::Exists(path.view())) return nullptr;
   return m_pOpener ? m_pOpener->OpenDocumentFile(path) : nullptr;
 }
 

@@ -78,6 +78,9 @@ void CTallowmereDoc::OnCreateLibrary() {
   CString name;
 
   if (m_bSettingsMode) {
+    // The settings pages hold what the user typed until they are left or the
+    // document is saved; the target and name are read from the settings.
+    UpdateAllViews(nullptr, kStoreHint, nullptr);
     if (m_Textures.GetSize() > kTextureLimit) {
       CString text;
       text.Format(kTooManyTextures, m_Textures.GetSize(), kTextureLimit);

@@ -372,6 +372,20 @@ TEST(AppCommands, ShowLogFileOpensTheClosedLog) {
   ShowErrors(true);
 }
 
+// A run that logged nothing has no log file: nothing is opened, so no
+// "not found" message follows a clean run.
+TEST(AppCommands, ShowLogFileWithoutEntriesOpensNothing) {
+  TempDir dir;
+  SetLogFile(CString(dir.file("clean.log")));
+  CTallowmereApp app;
+  RecordingOpener opener;
+  app.SetDocumentOpener(&opener);
+  EXPECT_EQ(app.ShowLogFile(), nullptr);
+  EXPECT_TRUE(opener.opened.empty());
+  EXPECT_FALSE(tpath::Exists(dir.file("clean.log")));
+  SetLogFile(CString());
+}
+
 namespace {
 class BatchTest : public ::testing::Test {
 protected:

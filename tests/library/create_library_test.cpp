@@ -145,6 +145,37 @@ TEST_F(CreateLibraryTest, WithoutSettingsTheSaveDialogAndTheFileTitleNameTheLibr
   EXPECT_EQ(m_doc.ReadPath("Bitmaps 16"), "");
 }
 
+// A view whose settings page holds a library path and a name being edited,
+// which reach the settings when the view stores its pages.
+class EditingView : public CView {
+public:
+  void OnUpdate(CView*, LPARAM hint, CObject*) override {
+    if (hint != CTallowmereDoc::kStoreHint) return;
+    auto* doc = static_cast<CTallowmereDoc*>(GetDocument());
+    doc->m_Settings.WriteStr("intermediate files", "Bitmaps 16", target.c_str());
+    doc->m_Settings.WriteStr("Misc", "Library Name", "Typed");
+  }
+  std::string target;
+};
+
+TEST_F(CreateLibraryTest, PathsBeingEditedInTheViewsAreTheOnesUsed) {
+  // The settings still hold an older path; the page shows the new one.
+  SetTarget(Out("old.QZB"));
+  EditingView view;
+  view.target = Out("typed.QZB");
+  m_doc.AddView(&view);
+  ExpectReport();
+  m_doc.OnCreateLibrary();
+  m_doc.RemoveView(&view);
+  EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"typed.QZB"});
+  LibraryFile f(Out("typed.QZB"));
+  ASSERT_TRUE(f.open);
+  EXPECT_EQ(f.lib.Name(), "Typed");
+  char guid[CGUIDUtils::kGuidTextLength + 1] = {};
+  CGUIDUtils::StringFromGUID(&m_doc.m_LibraryGuid, guid);
+  EXPECT_EQ(LibraryEntry(guid, "Filename"), Out("typed.QZB"));
+}
+
 TEST_F(CreateLibraryTest, CancellingTheSaveDialogWritesNothing) {
   m_doc.SetModifiedFlag(TRUE);
   m_prompts->Cancel(PromptKind::SaveFile);

@@ -1,0 +1,299 @@
+// A course designer's session from end to end, in the editor's own message
+// loop: a new library gets terrain textures, a grass-effect texture and a
+// sound through the pages' Add, its output paths are typed on the
+// "Input/Output Files" page, Create Library writes and registers the library
+// file (textures converted by the texture tool built beside the tests), and
+// the document saved as a .tlb opens again with the same items and paths.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QScreen>
+#include <string>
+#include <vector>
+
+#include "app/ChildFrame.h"
+#include "app/DocManager.h"
+#include "app/InteractiveStart.h"
+#include "app/LogDoc.h"
+#include "app/MainFrame.h"
+#include "app/TallowmereApp.h"
+#include "editor/ItemPages.h"
+#include "editor/PropertyPage.h"
+#include "editor/TallowmereView.h"
+#include "library/TallowmereDoc.h"
+#include "library/items/LibSound.h"
+#include "library/items/LibTexture.h"
+#include "library/writer/LibraryCheck.h"
+#include "library/writer/TextureConversion.h"
+#include "platform/util/Registry.h"
+#include "platform/win/Path.h"
+#include "tests/app/QtTestSupport.h"
+#include "tests/library/writer/LibraryWorld.h"
+#include "tests/support/PromptScript.h"
+#include "tests/support/TestSupport.h"
+
+using namespace testing_support;
+using namespace libfile;
+
+namespace {
+
+enum PageIndex { kTerrainPage = 0, kGrassPage = 2, kSoundPage = 3, kInOutPage = 7 };
+constexpr int kLibraryEdit = 1056;
+constexpr int kIntermediateEdit = 1058;
+constexpr UINT kFileNew = 57600, kFileOpen = 57601, kFileSaveAs = 57604;
+
+// A wave file of a few silent samples: 8 kHz, mono, 8 bits.
+std::string TinyWave() {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  const std::string samples(8, char(0x80));
+  std::string fmt = u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8);
+  std::string body = "WAVE" + std::string("fmt ") + u32(16) + fmt + "data" + u32(8) + samples;
+  return "RIFF" + u32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// The designer has the game installed: its folder is in the registry.
+void SetInstallDir(const std::string& value) {
+  CRegistry game(HKEY_LOCAL_MACHINE, "");
+  ASSERT_TRUE(game.OpenKey(""));
+  ASSERT_TRUE(game.SetString("InstallDir", value.c_str()));
+}
+
+class DesignerSessionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui_testing::App();
+    tpath::MakeDirs(dir.file("games/Tarnholt"));
+    SetInstallDir(dir.file("games/Tarnholt"));
+  }
+  void TearDown() override { SetInteractiveStartHook(nullptr); }
+
+  // Runs the editor as the program does; the session runs once its main
+  // window is shown, and the window closes after it whatever happened.
+  void RunEditor(const std::function<void(CMainFrame&)>& session) {
+    CTallowmereApp app;
+    SetInteractiveStartHook([&](CMainFrame& frame) {
+      session(frame);
+      // Nothing is left to ask about at exit.
+      for (CDocument* doc : CInteractiveEditor::Current()->DocManager().Documents()) doc->SetModifiedFlag(FALSE);
+      frame.close();
+    });
+    char name[] = "tallowmere";
+    char* argv[] = {name, nullptr};
+    PromptScript script;
+    QSize size = QGuiApplication::primaryScreen()->size();
+    if (size.width() < kMinDisplayWidth || size.height() < kMinDisplayHeight)
+      script->Answer(PromptKind::DisplaySize, IDYES);
+    EXPECT_EQ(RunInteractiveEditor(app, 1, argv), 0);
+  }
+
+  static CTallowmereView* ViewOf(CDocument* doc) { return doc ? dynamic_cast<CTallowmereView*>(doc->GetFirstView()) : nullptr; }
+  static CPropertySheet* SheetOf(CTallowmereView* view) { return dynamic_cast<CPropertySheet*>(view->Sheet()); }
+  static LibBitmapsPageC* ItemPage(CTallowmereView* view, int index) {
+    return dynamic_cast<LibBitmapsPageC*>(view->Pages()[static_cast<size_t>(index)]);
+  }
+  static QLineEdit* EditOf(CTallowmereView* view, int id) {
+    return qobject_cast<QLineEdit*>(view->Pages()[kInOutPage]->GetDlgItem(id));
+  }
+  // The items that a page shows, in order: a texture by its file name, a
+  // sound by its name.
+  static std::vector<std::string> Shown(LibBitmapsPageC* page) {
+    std::vector<std::string> names;
+    for (int i = 0; i < page->ShownCount(); ++i) {
+      CDrawableBmp* item = page->GetItem(i);
+      if (auto* sound = dynamic_cast<CLibSound*>(item))
+        names.push_back(sound->m_Sound.GetName().str());
+      else if (item)
+        names.push_back(item->GetFileName().str());
+    }
+    return names;
+  }
+  // Presses the page's Add and picks the files in its file dialog.
+  static void Add(CPropertySheet* sheet, LibBitmapsPageC* page, int index, std::vector<std::string> paths) {
+    ASSERT_TRUE(sheet->SetActivePage(index));
+    PromptScript script;
+    std::vector<CString> chosen;
+    for (const std::string& p : paths) chosen.emplace_back(p.c_str());
+    script->Choose(PromptKind::OpenFile, chosen);
+    page->AddButton()->click();
+    EXPECT_TRUE(script->AllConsumed()) << index;
+  }
+  // The names held in the library's texture-name section, in order.
+  static std::vector<std::string> TextureNames(const LibraryFile& f) {
+    std::vector<std::string> names;
+    for (int i = 0; i < f.Count(kTextureNames); ++i) {
+      std::vector<uint8_t> p = f.Payload(kTextureNames, i);
+      names.emplace_back(reinterpret_cast<const char*>(p.data()), strnlen(reinterpret_cast<const char*>(p.data()), p.size()));
+    }
+    return names;
+  }
+
+  TempDir dir;
+  ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
+  ScopedEnv data{"XDG_DATA_HOME", dir.file("data").c_str()};
+  ScopedEnv noPerson{"TALLOWMERE_NONINTERACTIVE", "1"};
+  ItemSwitchesScope switches;
+};
+
+}  // namespace
+
+TEST_F(DesignerSessionTest, NewLibraryToLibraryFileAndBackFromItsDocument) {
+  // Conversion is on, as at the program's start; the tool is the one built here.
+  ASSERT_TRUE(GetConvertToDDS());
+  SetTextureToolFolder(BinDir().c_str());
+  ShowErrors(false);
+  // The pictures, the sound and the folders of the session.
+  const std::string water = dir.file("waterline.tga"), fairway = dir.file("fairway.tga"), tuft = dir.file("tuft.tga");
+  WriteTga(water, 16, 16, 32);  // half transparent
+  WriteTga(fairway, 16, 16, 24);
+  WriteTga(tuft, 16, 16, 24);
+  const std::string wave = dir.file("Splash.wav");
+  WriteText(wave, TinyWave());
+  const std::string out = dir.file("out"), dat = dir.file("dat");
+  tpath::MakeDir(out);
+  tpath::MakeDir(dat);
+  const std::string target = out + "/Links.QZB", datPath = dat + "/";
+  const std::string created = dir.file("links.tlb"), savedAs = dir.file("links copy.tlb");
+
+  struct Seen {
+    bool opened = false, reopened = false;
+    std::vector<std::string> terrain, grass, sounds;
+    std::vector<std::string> terrainAgain, grassAgain, soundsAgain;
+    QString libraryEdit, intermediateEdit;
+    std::string guid, report;
+    bool logShown = false;
+  } seen;
+
+  RunEditor([&](CMainFrame& frame) {
+    CDocManager& docs = CInteractiveEditor::Current()->DocManager();
+    {
+      // File New: the first kind, "Library", is chosen at the start.
+      ui_testing::ModalDriver chooser([](QWidget* w) {
+        auto* ok = w->findChild<QAbstractButton*>("1");
+        if (ok) ok->click();
+      });
+      frame.OnCommand(kFileNew);
+    }
+    auto* doc = dynamic_cast<CTallowmereDoc*>(frame.GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Library1");
+    CTallowmereView* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    CPropertySheet* sheet = SheetOf(view);
+    ASSERT_NE(sheet, nullptr);
+    seen.opened = true;
+
+    Add(sheet, ItemPage(view, kTerrainPage), kTerrainPage, {water, fairway});
+    Add(sheet, ItemPage(view, kGrassPage), kGrassPage, {tuft});
+    Add(sheet, ItemPage(view, kSoundPage), kSoundPage, {wave});
+    seen.terrain = Shown(ItemPage(view, kTerrainPage));
+    seen.grass = Shown(ItemPage(view, kGrassPage));
+    seen.sounds = Shown(ItemPage(view, kSoundPage));
+
+    ASSERT_TRUE(sheet->SetActivePage(kInOutPage));
+    ASSERT_NE(EditOf(view, kLibraryEdit), nullptr);
+    ASSERT_NE(EditOf(view, kIntermediateEdit), nullptr);
+    EditOf(view, kLibraryEdit)->setText(QString::fromStdString(target));
+    EditOf(view, kIntermediateEdit)->setText(QString::fromStdString(datPath));
+
+    {
+      // Create Library on the never-saved document: the save question, the
+      // framework's Save As for the document, then the report.
+      PromptScript script;
+      script->Answer(PromptKind::Question, IDYES, "This will save chages to Library1. Continue?", "Warning");
+      script->Choose(PromptKind::SaveFile, {CString(created.c_str())});
+      script->Answer(PromptKind::Message, IDOK, "Library Created\r\nThis library will use: ", "Tallowmere");
+      EXPECT_TRUE(frame.OnCommand(doccmd::kCreateLibrary));
+      EXPECT_TRUE(script->AllConsumed());
+      if (!script->History().empty()) seen.report = script->History().back().message.text;
+    }
+    char guid[CGUIDUtils::kGuidTextLength + 1] = {};
+    CGUIDUtils::StringFromGUID(&doc->m_LibraryGuid, guid);
+    seen.guid = guid;
+    // The clean run logged nothing, so no log opens.
+    for (CDocument* open : docs.Documents()) seen.logShown |= open->IsKindOf(RUNTIME_CLASS(CLogDoc));
+
+    {
+      PromptScript script;
+      script->Choose(PromptKind::SaveFile, {CString(savedAs.c_str())});
+      frame.MDIClient()->setActiveSubWindow(docs.FrameOf(doc));
+      EXPECT_TRUE(frame.OnCommand(kFileSaveAs));
+      EXPECT_TRUE(script->AllConsumed());
+    }
+    EXPECT_EQ(doc->GetPathName(), savedAs.c_str());
+    EXPECT_FALSE(doc->IsModified());
+    // The user closes the document's window; it asks nothing, all is saved.
+    docs.FrameOf(doc)->close();
+    ui_testing::FlushDeferredDeletes();
+    EXPECT_EQ(docs.FindOpenDocument(savedAs.c_str()), nullptr);
+
+    {
+      PromptScript script;
+      script->Choose(PromptKind::OpenFile, {CString(savedAs.c_str())});
+      EXPECT_TRUE(frame.OnCommand(kFileOpen));
+      EXPECT_TRUE(script->AllConsumed());
+    }
+    auto* again = dynamic_cast<CTallowmereDoc*>(docs.FindOpenDocument(savedAs.c_str()));
+    ASSERT_NE(again, nullptr);
+    CTallowmereView* reopened = ViewOf(again);
+    ASSERT_NE(reopened, nullptr);
+    CPropertySheet* sheetAgain = SheetOf(reopened);
+    seen.reopened = true;
+    for (int index : {kTerrainPage, kGrassPage, kSoundPage}) ASSERT_TRUE(sheetAgain->SetActivePage(index));
+    seen.terrainAgain = Shown(ItemPage(reopened, kTerrainPage));
+    seen.grassAgain = Shown(ItemPage(reopened, kGrassPage));
+    seen.soundsAgain = Shown(ItemPage(reopened, kSoundPage));
+    ASSERT_TRUE(sheetAgain->SetActivePage(kInOutPage));
+    seen.libraryEdit = EditOf(reopened, kLibraryEdit)->text();
+    seen.intermediateEdit = EditOf(reopened, kIntermediateEdit)->text();
+  });
+  ShowErrors(true);
+
+  ASSERT_TRUE(seen.opened);
+  EXPECT_EQ(seen.terrain, (std::vector<std::string>{"waterline.tga", "fairway.tga"}));
+  EXPECT_EQ(seen.grass, std::vector<std::string>{"tuft.tga"});
+  EXPECT_EQ(seen.sounds, std::vector<std::string>{"Splash"});
+
+  // The library file is where the page said, sound, and holds the items in
+  // order: the textures sorted by alpha, each converted by the tool.
+  ASSERT_TRUE(tpath::Exists(target)) << target;
+  const std::vector<std::string> problems = ValidateLibraryFile(ReadBytes(target));
+  EXPECT_TRUE(problems.empty()) << (problems.empty() ? std::string() : problems.front());
+  LibraryFile f(target);
+  ASSERT_TRUE(f.open);
+  EXPECT_EQ(f.lib.Name(), "Links");
+  EXPECT_EQ(TextureNames(f), (std::vector<std::string>{"fairway.tga", "waterline.tga"}));
+  ASSERT_EQ(f.Count(kTextureImages), 2);
+  EXPECT_EQ(DdsFourCC(f.LengthPayload(kTextureImages, 0)), "DXT1");
+  EXPECT_EQ(DdsFourCC(f.LengthPayload(kTextureImages, 1)), "DXT3");
+  EXPECT_EQ(f.LengthPayload(kTextureImages, 0), ReadBytes(dat + "/fairway.tga.dds"));
+  EXPECT_EQ(f.LengthPayload(kTextureImages, 1), ReadBytes(dat + "/waterline.tga.dds"));
+  ASSERT_EQ(f.Count(kGrassTextures), 1);
+  EXPECT_EQ(DdsFourCC(f.LengthPayload(kGrassTextures, 0)), "DXT3");
+  EXPECT_EQ(f.LengthPayload(kGrassTextures, 0), ReadBytes(dat + "/tuft.tga.dds"));
+  // The report names the bytes of the texture images, length words included.
+  const int32_t images = f.lib.Record(kTextureImages, 0).m_size + f.lib.Record(kTextureImages, 1).m_size;
+  EXPECT_EQ(seen.report, "Library Created\r\nThis library will use: " + std::to_string(images) +
+                             " bytes of texture memory");
+  ASSERT_EQ(f.Count(kSounds), 1);
+  EXPECT_EQ(f.Payload(kSounds, 0), ReadBytes(wave));
+
+  // Registered under the document's library GUID.
+  ASSERT_EQ(seen.guid.size(), static_cast<size_t>(CGUIDUtils::kGuidTextLength));
+  EXPECT_EQ(LibraryEntry(seen.guid.c_str(), "Name"), "Links");
+  EXPECT_EQ(LibraryEntry(seen.guid.c_str(), "Filename"), target);
+  EXPECT_FALSE(seen.logShown);
+  EXPECT_FALSE(tpath::Exists(dir.file("links.log")));
+  EXPECT_TRUE(tpath::Exists(created));
+
+  // The saved document opens with the same items and the typed paths.
+  ASSERT_TRUE(seen.reopened);
+  EXPECT_EQ(seen.terrainAgain, (std::vector<std::string>{"fairway.tga", "waterline.tga"}));
+  EXPECT_EQ(seen.grassAgain, std::vector<std::string>{"tuft.tga"});
+  EXPECT_EQ(seen.soundsAgain, std::vector<std::string>{"Splash"});
+  EXPECT_EQ(seen.libraryEdit.toStdString(), target);
+  EXPECT_EQ(seen.intermediateEdit.toStdString(), datPath);
+}
