@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -68,16 +69,22 @@ public:
       m_pos = end + 1;
     } else if (IsNumberStart(c)) {
       size_t end = m_pos;
-      // Letters are taken in too, so "1.5q0" is one bad number, not a number and a name.
+      // Letters are taken in too: "01_Trunk" is a name, "1.5q0" a bad number.
       while (end < m_size && (IsNameChar(static_cast<char>(m_p[end])) || m_p[end] == '+')) ++end;
       double value = 0.0;
       const char* first = reinterpret_cast<const char*>(m_p + m_pos);
       const char* last = reinterpret_cast<const char*>(m_p + end);
       if (*first == '+') ++first;
       auto [ptr, ec] = std::from_chars(first, last, value);
-      if (ec != std::errc() || ptr != last) throw Failure("bad number at byte " + std::to_string(tok.offset));
-      tok.kind = Kind::Numbers;
-      tok.numbers.push_back(value);
+      if (ec == std::errc() && ptr == last) {
+        tok.kind = Kind::Numbers;
+        tok.numbers.push_back(value);
+      } else if (c >= '0' && c <= '9' && std::find(first, last, '.') == last) {
+        tok.kind = Kind::Name;
+        tok.text.assign(reinterpret_cast<const char*>(m_p + m_pos), end - m_pos);
+      } else {
+        throw Failure("bad number at byte " + std::to_string(tok.offset));
+      }
       m_pos = end;
     } else if (IsNameChar(c)) {
       size_t end = m_pos;

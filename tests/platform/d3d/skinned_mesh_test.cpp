@@ -229,6 +229,14 @@ TEST(SkinnedMesh, GenerateMeshWantsTheKnownVertexFormat) {
   EXPECT_EQ(manager.GenerateMesh(1, nullptr, kMeshVertexFVF), E_FAIL);
 }
 
+TEST(SkinnedMesh, FrameNamesMayStartWithADigit) {
+  std::string text = kTextTreeX;
+  text.replace(text.find("Frame Trunk"), 11, "Frame 01_Trunk");
+  std::unique_ptr<SkinnedMeshC> mesh = Load(std::vector<uint8_t>(text.begin(), text.end()));
+  ASSERT_TRUE(mesh);
+  ASSERT_NE(mesh->m_pRootFrame->FindFrame("01_Trunk"), nullptr);
+}
+
 TEST(SkinnedMesh, MeshWithoutMaterialsGetsOneDefaultMaterial) {
   const std::string text = "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
   std::unique_ptr<SkinnedMeshC> mesh = Load(std::vector<uint8_t>(text.begin(), text.end()));
