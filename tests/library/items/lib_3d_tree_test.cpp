@@ -178,8 +178,8 @@ TEST_F(Lib3DTreeTest, GenericLowLevelIsTheCrossedBillboard) {
   EXPECT_EQ(v3.color, 0xFFFFFFFFu);
   const TerrainVertex& v4 = groups[0].vertices[4];
   EXPECT_FLOAT_EQ(v4.z, -0.5f * 12.0f);
-  EXPECT_FLOAT_EQ(poly->m_minX, -6.0f);
-  EXPECT_FLOAT_EQ(poly->m_maxY, 24.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(poly->m_minX), -6.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(poly->m_maxY), 24.0f);
 }
 
 TEST_F(Lib3DTreeTest, SerialiseKeepsTheLevelsAndReadsOlderSchemas) {
