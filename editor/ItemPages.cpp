@@ -27,6 +27,7 @@
 #include "library/DrawableBmpArray.h"
 #include "library/FileKinds.h"
 #include "library/TallowmereDoc.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibStructure.h"
@@ -556,14 +557,10 @@ void ObjectEditBmpPageC::EditItem(CDrawableBmp* item, int) {
   RepaintAll();
 }
 
-void ObjectEditBmpPageC::AddFile(const CString&) {}
-
-CBitmapDialog* ObjectEditBmpPageC::CreateFileDialog() { return nullptr; }
-
-BOOL ObjectEditBmpPageC::OnInitDialog() {
-  Object3DPageC::OnInitDialog();
-  AddButton()->setEnabled(false);
-  return TRUE;
+void ObjectEditBmpPageC::AddFile(const CString& path) {
+  auto* tree = new CLib3DTree;
+  tree->Load(path);
+  Items()->Add(tree);
 }
 
 void SkydomePageC::AddFile(const CString& path) {

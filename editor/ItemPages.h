@@ -252,8 +252,7 @@ public:
   int GetFileKind() override;
 };
 
-// 3D objects (trees). The tree item is not built yet, so this page adds
-// nothing: its Add button is disabled.
+// 3D objects (trees).
 class ObjectEditBmpPageC : public Object3DPageC {
   Q_OBJECT
 public:
@@ -261,11 +260,8 @@ public:
       : Object3DPageC(items, captionId, parent) {}
 
   void EditItem(CDrawableBmp* item, int editKind) override;
+  // A tree, loaded from its ".x" file with its medium and low levels.
   void AddFile(const CString& path) override;
-  CBitmapDialog* CreateFileDialog() override;
-
-protected:
-  BOOL OnInitDialog() override;
 };
 
 // Sky domes (the panorama).

@@ -7,6 +7,7 @@
 #include "library/LibraryIniImport.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/Lib3DObject.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
@@ -50,8 +51,8 @@ CString FileTitle(const CString& path) {
 // Hands every item of the lists to the writer that is of the class the
 // writer takes from that list.
 void HandOver(CTallowmereDoc& doc, CLibWriter& writer) {
-  // Trees are written once their item class exists; until then the tree list
-  // hands over nothing.
+  for (int i = 0; i < doc.m_Trees.GetSize(); ++i)
+    if (auto* tree = dynamic_cast<CLib3DTree*>(doc.m_Trees[i])) writer.AddTree(tree);
   for (int i = 0; i < doc.m_Structures.GetSize(); ++i)
     if (auto* object = dynamic_cast<CLib3DObject*>(doc.m_Structures[i])) writer.AddObject(object);
   for (int i = 0; i < doc.m_Textures.GetSize(); ++i)

@@ -9,6 +9,7 @@
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibStructure.h"
 #include "platform/assettools/Log.h"
@@ -451,7 +452,8 @@ void ResolveTextureFile(CString& path, int kind) {
 }
 
 int RegisterObjectItemClasses() {
-  static const CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CLibSkyDome), RUNTIME_CLASS(CLibStructure)};
+  static const CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CLibSkyDome), RUNTIME_CLASS(CLibStructure),
+                                                  RUNTIME_CLASS(CLib3DTree)};
   int registered = 0;
   for (const CRuntimeClass* c : kClasses) registered += CRuntimeClass::FromName(c->m_lpszClassName) == c ? 1 : 0;
   return registered;

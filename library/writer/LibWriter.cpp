@@ -8,6 +8,7 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/Lib3DObject.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
@@ -156,17 +157,21 @@ CLibWriter::~CLibWriter() {
   m_StructureThumbs.RemoveAll();
 }
 
-void CLibWriter::AddObject(CLib3DObject* object) {
+void CLibWriter::AddWithThumbnail(CLib3DObject* object, CDrawableBmpArray& objects, CDrawableBmpArray& thumbs) {
   if (!object) return;
-  m_Structures.Add(object);
+  objects.Add(object);
   CDrawableBmp* thumb = object->GetThumbnail();
   if (!thumb) {
-    // The thumbnail section holds one record per structure.
+    // A thumbnail section holds one record per object.
     thumb = new CLib3DObjectThumb;
     m_OwnedThumbs.Add(thumb);
   }
-  m_StructureThumbs.Add(thumb);
+  thumbs.Add(thumb);
 }
+
+void CLibWriter::AddTree(CLib3DTree* tree) { AddWithThumbnail(tree, m_Trees, m_TreeThumbs); }
+
+void CLibWriter::AddObject(CLib3DObject* object) { AddWithThumbnail(object, m_Structures, m_StructureThumbs); }
 
 void CLibWriter::AddTexture(CLibTexture* texture) {
   if (!texture) return;

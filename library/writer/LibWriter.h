@@ -26,6 +26,7 @@
 #include "shared/LibraryFile.h"
 
 class CLib3DObject;
+class CLib3DTree;
 class CLibSkyDome;
 class CLibSound;
 class CLibTexture;
@@ -57,6 +58,8 @@ public:
   CLibWriter(const CLibWriter&) = delete;
   CLibWriter& operator=(const CLibWriter&) = delete;
 
+  // A tree and its thumbnail (one without a thumbnail gets an empty one).
+  void AddTree(CLib3DTree* tree);
   // A structure and its thumbnail (one without a thumbnail gets an empty one).
   void AddObject(CLib3DObject* object);
   // A terrain texture, a thumbnail that carries its description, and the
@@ -87,6 +90,8 @@ public:
   const CDrawableBmpArray& Sounds() const { return m_Sounds; }
 
 private:
+  // The object to the objects and its thumbnail to the thumbs.
+  void AddWithThumbnail(CLib3DObject* object, CDrawableBmpArray& objects, CDrawableBmpArray& thumbs);
   class BuiltinLies;
 
   bool OpenFiles(const char* path);

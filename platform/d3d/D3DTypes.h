@@ -28,3 +28,23 @@ struct D3DVERTEX {
 };
 static_assert(sizeof(D3DVERTEX) == 32);
 #pragma pack(pop)
+
+#pragma pack(push, 1)
+struct D3DXVECTOR3 {
+  float x, y, z;
+};
+static_assert(sizeof(D3DXVECTOR3) == 12);
+
+// A row-major 4x4 matrix; points are row vectors (p' = p M).
+struct D3DXMATRIX {
+  float m[4][4];
+};
+static_assert(sizeof(D3DXMATRIX) == 64);
+#pragma pack(pop)
+
+constexpr D3DXMATRIX kIdentityMatrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+// a times b.
+D3DXMATRIX MatrixMultiply(const D3DXMATRIX& a, const D3DXMATRIX& b);
+// The point p times m (row vector, w = 1, no division).
+D3DXVECTOR3 TransformCoord(const D3DXVECTOR3& p, const D3DXMATRIX& m);

@@ -18,6 +18,7 @@
 #include "editor/ObjectDialogs.h"
 #include "editor/SoundDialogs.h"
 #include "editor/TextureDialogs.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibObjRect.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
@@ -213,7 +214,7 @@ TEST_F(ItemPagesTest, FileKindsCellsAndButtonsPerPage) {
       {std::make_unique<GrassTexturePageC>(&m_doc.m_GrassTextures), 14, 150, true, true},
       {std::make_unique<CSoundPage>(&m_doc.m_Sounds), 8, 64, true, true},
       {std::make_unique<Object3DPageC>(&m_doc.m_Structures), 0, 150, true, true},
-      {std::make_unique<ObjectEditBmpPageC>(&m_doc.m_Trees), 0, 150, true, false},
+      {std::make_unique<ObjectEditBmpPageC>(&m_doc.m_Trees), 0, 150, true, true},
       {std::make_unique<SkydomePageC>(&m_doc.m_SkyDomes), 6, 150, true, true},
   };
   for (Case& c : cases) {
@@ -393,6 +394,25 @@ TEST_F(ItemPagesTest, AddKeepsAFileThatDoesNotLoadAndStructuresMarkTheirTextures
   ASSERT_NE(wall, nullptr);
   EXPECT_NE(FlagsOf(wall->m_RenderProps) & TextureRenderFlags::kStructure, 0u);
   EXPECT_FALSE(StructureTextures());
+}
+
+TEST_F(ItemPagesTest, TheThreeDObjectsPageAddsTrees) {
+  const std::string oak = File("oak.x");
+  WriteText(oak, "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
+  SetMissingFileQuestion(false);
+  auto page = Shown(std::make_unique<ObjectEditBmpPageC>(&m_doc.m_Trees));
+  ASSERT_TRUE(page->AddButton()->isEnabled());
+  m_prompts->Choose(PromptKind::OpenFile, {CString(oak.c_str())});
+  page->AddButton()->click();
+  ASSERT_TRUE(m_prompts->AllConsumed());
+  EXPECT_EQ(m_prompts->History().back().file.filter, "X Files (*.x)|*.x|All Files (*.*)|*.*||");
+  ASSERT_EQ(m_doc.m_Trees.GetSize(), 1);
+  auto* tree = dynamic_cast<CLib3DTree*>(m_doc.m_Trees[0]);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->GetFileName(), "oak.x");
+  EXPECT_NE(tree->GetMesh(), nullptr);
+  EXPECT_TRUE(tree->HasGenericLowLod());
+  EXPECT_TRUE(m_doc.IsModified());
 }
 
 TEST_F(ItemPagesTest, SoundPageAsksForWavFilesAndAddsSoundFiles) {

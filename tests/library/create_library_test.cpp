@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/TallowmereDoc.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
 #include "library/items/TextureFlags.h"
@@ -14,6 +15,7 @@
 #include "resources/StringTable.h"
 #include "shared/CompilerTypes.h"
 #include "tests/library/writer/LibraryWorld.h"
+#include "tests/support/XFileBuilder.h"
 
 using namespace testing_support;
 using namespace libfile;
@@ -363,4 +365,22 @@ TEST_F(CreateLibraryTest, AMissingTextureToolEndsTheCommandAndKeepsThePreviousLi
   EXPECT_EQ(ReadBytes(Out("Kept.QZB")), before);
   EXPECT_FALSE(m_doc.m_bLibraryWritten);
   EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"Kept.QZB"});
+}
+
+TEST_F(CreateLibraryTest, TheDocumentsTreesReachTheLibrary) {
+  m_doc.SetPathName("", FALSE);
+  AddTexture("grass.tga", TextureTypeFlags::kFairway);
+  WriteBytes(File("oak.x"), BinaryTreeX());
+  auto* tree = new CLib3DTree;
+  tree->Load(File("oak.x").c_str());
+  m_doc.m_Trees.Add(tree);
+  SetHeadless(m_out, "Tree Library");
+  ASSERT_TRUE(m_doc.CreateLibrary(false));
+  ExpectValid(Out("Tree Library.QZB"));
+  LibraryFile f(Out("Tree Library.QZB"));
+  ASSERT_TRUE(f.open);
+  EXPECT_EQ(f.Count(kTreesHigh), 1);
+  ASSERT_NE(tree->GetPolyObject(), nullptr);
+  EXPECT_EQ(f.Payload(kTreesHigh, 0).size(), tree->GetPolyObject()->StoredSize());
+  EXPECT_EQ(f.Count(kTreeThumbs), 1);
 }

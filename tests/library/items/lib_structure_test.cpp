@@ -1,4 +1,5 @@
 #include "library/items/LibStructure.h"
+#include "library/items/Lib3DTree.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,8 @@ TEST_F(LibStructure, AnswersItsKindIdAndClass) {
   EXPECT_TRUE(c->IsSerializable());
   EXPECT_EQ(CRuntimeClass::FromName("CLibStructure"), c);
   EXPECT_EQ(CRuntimeClass::FromName("CLibSkyDome"), RUNTIME_CLASS(CLibSkyDome));
-  EXPECT_EQ(RegisterObjectItemClasses(), 2);
+  EXPECT_EQ(CRuntimeClass::FromName("CLib3DTree"), RUNTIME_CLASS(CLib3DTree));
+  EXPECT_EQ(RegisterObjectItemClasses(), 3);
 }
 
 TEST_F(LibStructure, LoadAnswersTheObjLoadAndReadsTheTextures) {

@@ -15,6 +15,7 @@
 
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/Lib3DObject.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibStructure.h"
 #include "library/items/TextureFlags.h"
@@ -22,6 +23,7 @@
 #include "platform/win/LowIo.h"
 #include "shared/CompilerTypes.h"
 #include "tests/library/writer/LibraryWorld.h"
+#include "tests/support/XFileBuilder.h"
 
 extern char** environ;
 
@@ -38,6 +40,7 @@ protected:
   // Hands every list of the document to a writer and writes the library.
   bool Write(const std::string& target, const char* name = "Test Library") {
     CLibWriter writer(m_doc.m_LibraryGuid, &m_doc, name);
+    for (int i = 0; i < m_doc.m_Trees.GetSize(); ++i) writer.AddTree(dynamic_cast<CLib3DTree*>(m_doc.m_Trees[i]));
     for (int i = 0; i < m_doc.m_Structures.GetSize(); ++i)
       writer.AddObject(dynamic_cast<CLib3DObject*>(m_doc.m_Structures[i]));
     for (int i = 0; i < m_doc.m_Textures.GetSize(); ++i)
@@ -348,6 +351,55 @@ TEST_F(LibWriterTest, StructuresAndSkyDomesWriteTheirPolyObjectsAndThumbnails) {
   EXPECT_FALSE(f.Payload(kStructures, 0).empty());
   // One thumbnail record per structure, written unconverted.
   EXPECT_EQ(Val(f.lib.Record(kStructureThumbs, 0).m_size), static_cast<int32_t>(stored(*hut->GetThumbnail()).size()));
+}
+
+TEST_F(LibWriterTest, TreesFillTheirFiveSectionsAndTheirThumbnails) {
+  for (const char* sub : {"hi", "med", "low"}) tpath::MakeDir(File(sub));
+  m_doc.WritePathById(kPathHiLodTrees, (File("hi") + "/").c_str());
+  m_doc.WritePathById(kPathMedLodTrees, (File("med") + "/").c_str());
+  m_doc.WritePathById(kPathLowLodTrees, (File("low") + "/").c_str());
+  const std::vector<uint8_t> binary = BinaryTreeX();
+  for (const char* name : {"oak", "elm"}) {
+    WriteBytes(File(std::string("hi/") + name + ".x"), binary);
+    WriteBytes(File(std::string("med/") + name + ".x"), binary);
+  }
+  WriteText(File("low/oak.obj"), kTwoTextureSquare);
+  WriteText(File("hi/oak_a.x"), "sway");
+  for (const char* name : {"oak", "elm"}) {
+    auto* tree = new CLib3DTree;
+    tree->Load(File(std::string("hi/") + name + ".x").c_str());
+    m_doc.m_Trees.Add(tree);
+  }
+  auto* elm = static_cast<CLib3DTree*>(m_doc.m_Trees[1]);
+  ASSERT_TRUE(elm->HasGenericLowLod());
+  // The bark and leaves textures the trees use are in the library.
+  const int textures = m_doc.m_Textures.GetSize();
+  ASSERT_GE(textures, 2);
+
+  ASSERT_TRUE(Write(Out("trees.QZB")));
+  ExpectValid(Out("trees.QZB"));
+  LibraryFile f(Out("trees.QZB"));
+  ASSERT_TRUE(f.open);
+  for (Section s : {kTreesHigh, kTreesMedium, kTreesLow, kTreesAnimation, kTreesMediumMesh, kTreeThumbs}) {
+    ASSERT_EQ(f.Count(s), 2) << s;
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(f.Payload(s, i).empty()) << s << " " << i;
+  }
+  // The animation: the tree's chunk and, for oak, its oak_a.x behind it.
+  const std::vector<uint8_t> oakAnimation = f.Payload(kTreesAnimation, 0);
+  EXPECT_EQ(oakAnimation.size(), binary.size() + 12 + 4);
+  EXPECT_EQ(std::string(oakAnimation.end() - 4, oakAnimation.end()), "sway");
+  // The medium chunk has the library's short texture name in place of the path.
+  const std::vector<uint8_t> medium = f.Payload(kTreesMediumMesh, 1);
+  ASSERT_EQ(medium.size(), binary.size() + 12);
+  const std::string text(medium.begin(), medium.end());
+  EXPECT_EQ(text.find("C:\\art"), std::string::npos);
+  EXPECT_NE(text.find(std::string("bark.tga\0", 9)), std::string::npos);
+  // The generic low level is the billboard of one group over eight points.
+  const std::vector<uint8_t> low = f.Payload(kTreesLow, 1);
+  tagPolyGroup group;
+  std::memcpy(&group, low.data() + tagPolyObject::kHeadSize, sizeof group);
+  EXPECT_EQ(Val(group.m_numPoints), 8);
+  EXPECT_EQ(Val(group.m_numPolys), 4);
 }
 
 TEST_F(LibWriterTest, ConvertedTexturesUseDxt3ForAlphaAndGrassEffectAndDxt1Otherwise) {
