@@ -307,6 +307,8 @@ TEST_F(Lib3DTreeTest, ADocumentWithATreeOpensAgainWithIt) {
   auto* tree = new CLib3DTree;
   tree->Load(WriteTree("elm", true).c_str());
   m_doc->m_Trees.Add(tree);
+  // The fixture's stand-in textures are not stored by a document.
+  m_doc->m_Textures.DeleteAllItems();
   CMemFile stored;
   {
     CArchive ar(&stored, CArchive::store);
