@@ -307,6 +307,19 @@ TEST_F(AddTexturesFromObjTest, TreesAreAddedOnlyWhenTheInteractiveUserSaysYes) {
   m_doc.m_bInteractive = true;
 }
 
+TEST_F(AddTexturesFromObjTest, WithoutAHiLodFolderNoTreeIsLookedFor) {
+  Tree("oak");
+  m_doc.WritePathById(kPathObjectPlacement, WriteObj("trees1.obj", {"oak.tga"}).c_str());
+  m_doc.WritePathById(kPathHiLodTrees, "");
+  AddSkyDome({});
+  AnswerObjects(IDYES);
+
+  m_doc.OnAddTexturesFromObj();
+
+  EXPECT_TRUE(TreeNames().empty());
+  EXPECT_EQ(m_prompts->History().size(), 1u);
+}
+
 TEST_F(AddTexturesFromObjTest, PlacementFilesAreReadUpToTheFirstMissingNumber) {
   const char* const kTrees[] = {"oak", "elm", "", "ash"};
   for (int n = 1; n <= 4; ++n) {
