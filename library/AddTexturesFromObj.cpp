@@ -1,12 +1,14 @@
 // Add Textures From .obj: the textures named by the designer's intermediate
 // OBJ files (terrain, structures, tournament objects, sky domes) become
-// texture items of the document.
+// texture items of the document, and, when the user agrees, the trees named
+// by the object placement files become tree items.
 #include <memory>
 
 #include "course/CourseFiles.h"
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BestGuessTexture.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/TextureOrigin.h"
 #include "platform/assettools/ObjFile.h"
@@ -22,6 +24,7 @@ constexpr int kNumberedFileTries = 100;
 // Default material names of modelling tools, never a texture.
 constexpr const char* kDefaultMaterialName = "lambert";
 constexpr float kObjScale = 1.0f;
+constexpr const char* kAddObjectsQuestion = "Would you like to add 3D Objects?";
 constexpr const char* kNoSkyDomeMessage =
     "No sky dome exists so there will be no skydome textures in the library.  Remember to add a skydome and do "
     "this process again.";
@@ -51,6 +54,14 @@ private:
   CDrawableBmpArray m_items;
 };
 
+// The item goes into the list when its source file exists, else into the
+// missing list; true when it went into the list.
+bool KeepWhenFound(CDrawableBmp* item, CDrawableBmpArray& list, CDrawableBmpArray& missing) {
+  const bool found = tpath::Exists(item->GetPath().view());
+  (found ? list : missing).Add(item);
+  return found;
+}
+
 }  // namespace
 
 void CTallowmereDoc::OnAddTexturesFromObj() {
@@ -63,8 +74,14 @@ void CTallowmereDoc::OnAddTexturesFromObj() {
     AddTexturesFromObj(ReadPathById(kPathTerrain), missing.Items());
   }
 
-  // The objects of the placement files would become trees, which are not
-  // built yet: nothing to add, so the question is not asked either.
+  if (m_bInteractive && AppMessageBox(kAddObjectsQuestion, ids::kWarningCaption, MB_YESNO) == IDYES) {
+    CString path = ReadPathById(kPathObjectPlacement);
+    m_pFileSearch->SetKind(kFileHiLodObjects);
+    while (tpath::Exists(path.view())) {
+      AddTreesFromObj(path, missing.Items());
+      if (!IncrementPathNumber(path)) break;
+    }
+  }
 
   {
     OriginSwitch structures(&SetStructureTextures);
@@ -101,11 +118,26 @@ void CTallowmereDoc::AddTexturesFromObj(const char* path, CDrawableBmpArray& mis
     if (name.IsEmpty() || name.Find(kDefaultMaterialName) >= 0) continue;
     auto texture = std::make_unique<CBestGuessTexture>();
     texture->Load(name);
-    if (tpath::Exists(texture->GetPath().view())) {
-      m_Textures.Add(texture.release());
-      SetModifiedFlag(TRUE);
-    } else {
-      missing.Add(texture.release());
+    if (KeepWhenFound(texture.release(), m_Textures, missing)) SetModifiedFlag(TRUE);
+  }
+}
+
+void CTallowmereDoc::AddTreesFromObj(const char* path, CDrawableBmpArray& missing) {
+  const CString folder = ReadPathById(kPathHiLodTrees);
+  if (folder.IsEmpty()) return;
+  OBJFile reader(path, OBJFile::kReadVertexColours, kObjScale);
+  CString name;
+  while (reader.NextTexture(name)) {
+    MakeTreeXPath(name, folder);
+    const int index = m_Trees.FindItemByFileName(name, false);
+    if (index >= 0) {
+      if (auto* tree = dynamic_cast<CLib3DTree*>(m_Trees[index])) tree->LoadTextures();
+      continue;
     }
+    if (missing.FindItemByFileName(name, false) >= 0) continue;
+    m_pFileSearch->SetKind(kFileHiLodObjects);
+    auto tree = std::make_unique<CLib3DTree>();
+    tree->Load(name);
+    if (KeepWhenFound(tree.release(), m_Trees, missing)) SetModifiedFlag(TRUE);
   }
 }

@@ -159,8 +159,10 @@ public:
   // numbered structures files ("Structure Objects", structure switch, kind 4)
   // and tournament files ("Tournament Objects", tournament switch, kind 5)
   // and of every sky dome (kind 6, which stays current). An interactive
-  // document without a sky dome is told so. The objects of the placement
-  // file are not added: trees are not built yet.
+  // document asks whether to add 3D objects; on Yes the trees of the
+  // numbered placement files ("DXF Objects", kind 0) are added, up to the
+  // first missing number. An interactive document without a sky dome is
+  // told so.
   void OnAddTexturesFromObj();
   // Turns the missing-file question on, then adds a CBestGuessTexture for
   // each material name of the OBJ file that neither the texture list nor the
@@ -168,6 +170,12 @@ public:
   // texture whose file is not found goes into the missing list instead, so it
   // is looked for once per run. A missing file adds nothing.
   void AddTexturesFromObj(const char* path, CDrawableBmpArray& missing);
+  // For each material name of the OBJ file, the tree of the ".x" mesh of that
+  // name in the "Hi LOD Objects" folder (nothing when that setting is empty):
+  // a tree already in the list collects its textures again; a new one is
+  // added when its mesh exists, else it goes into the missing list so it is
+  // looked for once per run.
+  void AddTreesFromObj(const char* path, CDrawableBmpArray& missing);
   // Whether the document has a handler for the menu command, and running it.
   static bool HasCommand(UINT id);
   void OnCommand(UINT id);

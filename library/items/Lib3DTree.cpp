@@ -111,6 +111,11 @@ void StripTreeNamePrefix(CString& path) {
   if (name != parts.Name()) path = parts.ReplaceName(name);
 }
 
+void MakeTreeXPath(CString& name, const CString& folder) {
+  StripTreeNamePrefix(name);
+  name = CFilePath(folder).ReplaceNameExt(CFilePath(name).Name(), "x");
+}
+
 void RemoveSubstring(CString& text, const char* part) {
   const std::string needle = part ? part : "";
   if (needle.empty()) return;

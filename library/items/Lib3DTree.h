@@ -99,6 +99,9 @@ CString SetHiLodFolder(const CString& path);
 // Removes each part of the document's "Misc"/"Tree name prefix" from the
 // path's file name.
 void StripTreeNamePrefix(CString& path);
+// The name, its prefix parts removed, as the ".x" file of that title in the
+// drive and folder of the given path.
+void MakeTreeXPath(CString& name, const CString& folder);
 // Removes every occurrence of the part, left to right (at most 255 characters kept).
 void RemoveSubstring(CString& text, const char* part);
 // Logs "<tree> doesn't have a <level> LOD.".

@@ -144,6 +144,7 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
     // Add Textures From .obj on a document without settings or sky dome.
     {
       PromptScript script;
+      script->Answer(PromptKind::Question, IDNO, "Would you like to add 3D Objects?", "Warning");
       script->Answer(PromptKind::Message, IDOK, "No sky dome exists", "Error");
       seen.noSkyDomeTold = frame.OnCommand(doccmd::kAddTexturesFromObj) && script->AllConsumed();
     }
