@@ -485,10 +485,10 @@ void CDirect3DDevice8::Shade(const Vertex& p, uint16_t* dst, uint16_t* depth, fl
   if (depth && m_rs[d3drs::kZWriteEnable]) *depth = z16;
 }
 
-CDisplay::CDisplay() { g_display = this; }
+CDisplay::CDisplay() : m_pPrevious(g_display) { g_display = this; }
 
 CDisplay::~CDisplay() {
-  if (g_display == this) g_display = nullptr;
+  if (g_display == this) g_display = m_pPrevious;
 }
 
 HRESULT CDisplay::CreateREF() {

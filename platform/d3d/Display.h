@@ -237,9 +237,11 @@ public:
 
 private:
   std::unique_ptr<CDirect3DDevice8> m_device;
+  CDisplay* m_pPrevious;  // the process's display again once this one goes
 };
 
-// The process's display (the one constructed last and still alive), or null.
+// The process's display (the one constructed last; the one before it again
+// once that is destroyed), or null.
 CDisplay* GetDisplay();
 // Its device, or null.
 Render3D* GetGlobalRenderer();

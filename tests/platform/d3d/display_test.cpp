@@ -63,8 +63,13 @@ protected:
 TEST_F(DisplayTest, TheDisplayGivesItsReferenceDevice) {
   EXPECT_EQ(GetDisplay(), &m_display);
   EXPECT_EQ(GetGlobalRenderer(), m_device);
-  CDisplay none;
-  EXPECT_EQ(none.Get3DDevice8(), nullptr);
+  {
+    CDisplay none;
+    EXPECT_EQ(GetDisplay(), &none);
+    EXPECT_EQ(none.Get3DDevice8(), nullptr);
+    EXPECT_EQ(GetGlobalRenderer(), nullptr);
+  }
+  EXPECT_EQ(GetDisplay(), &m_display);
 }
 
 TEST_F(DisplayTest, ClearFillsTheViewportOnly) {
