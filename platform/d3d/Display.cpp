@@ -12,7 +12,16 @@ CDisplay* g_display = nullptr;
 
 constexpr int kMaxTextureSize = 4096;
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// v within lo..hi as an int; NaN gives lo. Screen positions of vertices near
+// the eye can be far outside the int range.
+int ToRange(float v, int lo, int hi) {
+  if (!(v > static_cast<float>(lo))) return lo;
+  if (!(v < static_cast<float>(hi))) return hi;
+  return static_cast<int>(v);
+}
+
+// NaN gives 0.
+float Clamp01(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 int To8(float v) { return static_cast<int>(Clamp01(v) * 255.0f + 0.5f); }
 
@@ -61,6 +70,10 @@ void Texel(SoftSurface& s, int x, int y, float out[4]) {
 // Point or bilinear sampling of an A8R8G8B8 surface, texel centres at half texels.
 void Sample(SoftSurface& s, float u, float v, bool linear, unsigned long addressU, unsigned long addressV,
             float out[4]) {
+  // Kept where texel indices fit an int; past that the repeat makes no difference.
+  constexpr float kLimit = 1e5f;
+  u = std::isfinite(u) ? std::clamp(u, -kLimit, kLimit) : 0.0f;
+  v = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0f;
   if (!linear) {
     Texel(s, Address(static_cast<int>(std::floor(u * s.width)), s.width, addressU),
           Address(static_cast<int>(std::floor(v * s.height)), s.height, addressV), out);
@@ -429,10 +442,10 @@ void CDirect3DDevice8::DrawTriangle(const Vertex* tri) {
     if ((cull == 3 && area < 0.0f) || (cull == 2 && area > 0.0f)) continue;
     if (area < 0.0f) std::swap(b, c);
     const float absArea = std::fabs(area);
-    const int bx0 = std::max(x0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-    const int bx1 = std::min(x1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-    const int by0 = std::max(y0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-    const int by1 = std::min(y1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+    const int bx0 = ToRange(std::floor(std::min({a.x, b.x, c.x})), x0, x1);
+    const int bx1 = ToRange(std::ceil(std::max({a.x, b.x, c.x})), x0, x1);
+    const int by0 = ToRange(std::floor(std::min({a.y, b.y, c.y})), y0, y1);
+    const int by1 = ToRange(std::ceil(std::max({a.y, b.y, c.y})), y0, y1);
     // Top-left rule: a pixel centre on an edge belongs to a top or left edge only.
     auto edge = [](const S& p, const S& q, float px, float py) {
       return (q.x - p.x) * (py - p.y) - (q.y - p.y) * (px - p.x);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -186,4 +187,24 @@ TEST_F(DisplayTest, BilinearSamplingWrapsOrClampsAtTheEdge) {
     m_device->SetTexture(nullptr, 0);
     EXPECT_EQ(At(0, 0), Texel(1, c.channel5, c.channel5, c.channel5)) << c.address << " " << c.u;
   }
+}
+
+TEST_F(DisplayTest, ATriangleReachingBehindTheEyeIsClippedAtIt) {
+  Begin(8);
+  m_device->SetRenderState(d3drs::kLighting, FALSE);
+  m_device->SetRenderState(d3drs::kCullMode, 1);
+  m_device->SetWidth(8);
+  m_device->SetHeight(8);
+  m_device->SetViewer(D3DXVECTOR3{0, 0, 1}, D3DXVECTOR3{0, 0, 0}, 0.0f);
+  m_device->SetProjection(0.1f, 100.0f, 1.5707964f);
+  // A floor below the eye from far ahead to behind it, and a NaN vertex.
+  Draw({{-1, -1, 10, 0xFFFFFFFFu, 0, 0, 0, 0}, {1, -1, 10, 0xFFFFFFFFu, 0, 0, 0, 0},
+        {0, -1, -5, 0xFFFFFFFFu, 0, 0, 0, 0}});
+  Draw({{-1, 1, 10, 0xFF0000FFu, 0, 0, 0, 0}, {1, 1, 10, 0xFF0000FFu, 0, 0, 0, 0},
+        {std::nanf(""), 1, 5, 0xFF0000FFu, 0, 0, 0, 0}});
+  int white = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) white += At(x, y) == Texel(1, 31, 31, 31);
+  EXPECT_GT(white, 0);
+  EXPECT_EQ(At(4, 0), 0);  // above the horizon nothing of the floor
 }
