@@ -255,3 +255,11 @@ TEST_F(LowLodBitmapTest, TheCommandRegeneratesEveryTreeAndMarksTheDocument) {
   EXPECT_TRUE(m_doc->IsModified());
   EXPECT_EQ(ReadTga(m_dir.file("low/oak.x.tga")).width, 512);
 }
+
+TEST_F(LowLodBitmapTest, ATextureThatCannotBeMadeWritesNothing) {
+  WriteText(m_dir.file("render.ini"), "[RenderWidths]\r\noak.x=0,512\r\n");
+  QuadTree tree(MakeQuad(0));
+  EXPECT_LT(GenerateLowLodBitmap(&tree), 0);
+  EXPECT_FALSE(tpath::Exists(m_dir.file("low/oak.x.tga")));
+  EXPECT_EQ(tree.GetThumbnail(), nullptr);
+}
