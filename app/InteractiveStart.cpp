@@ -13,6 +13,7 @@
 #include "app/MainFrame.h"
 #include "app/QtPrompts.h"
 #include "editor/TallowmereView.h"
+#include "platform/d3d/Display.h"
 #include "platform/ui/Prompt.h"
 #include "platform/ui/WaitCursor.h"
 #include "resources/MainMenu.h"
@@ -109,8 +110,8 @@ bool CInteractiveEditor::InitInstance() {
   m_mainFrame->SetDocumentCommands(
       {[libraryClass](CDocument* document) { return libraryClass && document->IsKindOf(libraryClass); },
        [](CDocument*, UINT) {}, {}});
-  // The reference Direct3D device of the display object belongs here; the
-  // software renderer that provides it does not exist yet.
+  // The application object's display renders the low-LOD bitmaps.
+  if (CDisplay* display = GetDisplay()) display->CreateREF();
   return true;
 }
 

@@ -74,7 +74,7 @@ std::string ProgramPath() {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
-CTallowmereApp::CTallowmereApp() {
+CTallowmereApp::CTallowmereApp() : m_pDisplay(std::make_unique<CDisplay>()) {
   g_pApp = this;
   m_pPreviousSource = SetActiveDocumentSource(this);
 }
@@ -181,5 +181,6 @@ int RunTallowmere(int argc, char** argv) {
     app.SetScreenSize(dialogs->ScreenSize());
   }
   if (!app.ConfirmDisplay()) return 1;
+  if (CDisplay* display = GetDisplay()) display->CreateREF();
   return kind == StartKind::Headless ? app.RunHeadless(line) : 0;
 }

@@ -4,10 +4,12 @@
 // document opener and the screen through the interfaces below.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "library/TallowmereDoc.h"
+#include "platform/d3d/Display.h"
 #include "platform/mfc/CString.h"
 #include "platform/win/Types.h"
 
@@ -121,6 +123,7 @@ private:
   DocumentOpener* m_pOpener = nullptr;
   std::optional<SIZE> m_screenSize;
   ActiveDocumentSource* m_pPreviousSource = nullptr;
+  std::unique_ptr<CDisplay> m_pDisplay;  // for the life of the application
 };
 
 // The program's own full path (at most 255 characters); "" when it cannot be had.

@@ -11,6 +11,7 @@
 #include "editor/SoundDialogs.h"
 #include "editor/TextureDialogs.h"
 #include "library/FileKinds.h"
+#include "library/LowLodBitmap.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/Lib3DObject.h"
 #include "library/items/LibObjRect.h"
@@ -167,6 +168,7 @@ void C3DObjectTextureDlg::OnEditProperties() {
   }
 }
 
-// The low-LOD bitmap of a changed object would be made again here; its
-// renderer is not built yet.
-void C3DObjectTextureDlg::OnDone() { EndDialog(IDOK); }
+void C3DObjectTextureDlg::OnDone() {
+  if (m_bChanged) GenerateLowLodBitmap(m_pObject);
+  EndDialog(IDOK);
+}

@@ -147,6 +147,9 @@ public:
   // texture without the flag comes first (the order within each group kept)
   // and the views are told with hint 32778; otherwise nothing changes.
   void OnSortTexturesByAlpha();
+  // Generate Low LOD Bitmaps (menu 32782): every tree renders its low-LOD
+  // bitmap again (forced); the document is marked modified.
+  void OnGenerateLowLodBitmaps();
   // Save texture render props to ini (menu 32779): a save dialog, then every
   // texture's section of the render-properties ini. Not a modification.
   void OnSaveTextureProps();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "library/TallowmereDoc.h"
+#include "library/items/Lib3DTree.h"
 #include "library/items/LibTexture.h"
 #include "library/items/TextureFlags.h"
 #include "platform/assettools/Log.h"
@@ -82,12 +83,19 @@ void CTallowmereDoc::OnRestoreTextureProps() {
   SetModifiedFlag(TRUE);
 }
 
+void CTallowmereDoc::OnGenerateLowLodBitmaps() {
+  for (int i = 0; i < m_Trees.GetSize(); ++i)
+    if (auto* tree = dynamic_cast<CLib3DTree*>(m_Trees[i])) tree->UpdateLowLodBitmap(true);
+  SetModifiedFlag(TRUE);
+}
+
 bool CTallowmereDoc::HasCommand(UINT id) {
   switch (id) {
     case doccmd::kCreateLibrary:
     case doccmd::kOpenFromIni:
     case doccmd::kAddTexturesFromObj:
     case doccmd::kSortTexturesByAlpha:
+    case doccmd::kGenerateLowLodBitmaps:
     case doccmd::kSaveTextureProps:
     case doccmd::kRestoreTextureProps:
       return true;
@@ -102,6 +110,7 @@ void CTallowmereDoc::OnCommand(UINT id) {
     case doccmd::kOpenFromIni: OnOpenFromIni(); break;
     case doccmd::kAddTexturesFromObj: OnAddTexturesFromObj(); break;
     case doccmd::kSortTexturesByAlpha: OnSortTexturesByAlpha(); break;
+    case doccmd::kGenerateLowLodBitmaps: OnGenerateLowLodBitmaps(); break;
     case doccmd::kSaveTextureProps: OnSaveTextureProps(); break;
     case doccmd::kRestoreTextureProps: OnRestoreTextureProps(); break;
     default: break;

@@ -8,6 +8,7 @@
 
 #include "library/DrawableBmpArray.h"
 #include "library/IniFileSubstitute.h"
+#include "library/LowLodBitmap.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CArchive.h"
@@ -355,12 +356,11 @@ void CLib3DTree::UpdateLowLodBitmap(bool force) {
   if (!m_bGenericLowLod) return;
   const CString bitmap = GetThumbName();
   if (force || !tpath::Exists(bitmap.view())) {
-    // The low-LOD pictures are rendered by the tree renderer, which this
-    // program does not have yet: an existing picture is kept, a missing one
-    // leaves the billboard on the library's first texture.
-    CString message;
-    message.Format("The low LOD bitmap %s of %s was not generated.", bitmap.c_str(), m_strFileName.c_str());
-    Error(message);
+    if (GenerateLowLodBitmap(this) < 0) {
+      CString message;
+      message.Format("The low LOD bitmap %s of %s was not generated.", bitmap.c_str(), m_strFileName.c_str());
+      Error(message);
+    }
   }
   SetThumbFile(bitmap);
 }

@@ -64,9 +64,8 @@ public:
   // For a tree with the generic low level and an existing file: the
   // thumbnail shows it and the billboard takes it as its texture.
   void SetThumbFile(const char* path) override;
-  // For a tree with the generic low level: the bitmap would be rendered when
-  // forced or missing (there is no renderer: logged and left as it is), then
-  // SetThumbFile with it.
+  // For a tree with the generic low level: the bitmap is rendered when
+  // forced or missing (a failed render is logged), then SetThumbFile with it.
   void UpdateLowLodBitmap(bool force);
 
   CLibMedObject* GetMediumLod() const { return m_pMedium; }

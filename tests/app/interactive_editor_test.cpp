@@ -13,6 +13,7 @@
 #include "library/items/LibTexture.h"
 #include "library/items/TextureFlags.h"
 #include "library/writer/TextureConversion.h"
+#include "platform/d3d/Display.h"
 #include "platform/win/Path.h"
 #include "platform/assettools/Log.h"
 #include "tests/app/QtTestSupport.h"
@@ -45,6 +46,19 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(InteractiveEditorTest, TheApplicationsDisplayHasItsReferenceDeviceOnceStarted) {
+  CTallowmereApp app;
+  ASSERT_NE(GetDisplay(), nullptr);
+  EXPECT_EQ(GetDisplay()->Get3DDevice8(), nullptr);
+  bool device = false;
+  SetInteractiveStartHook([&](CMainFrame& frame) {
+    device = GetDisplay() && GetDisplay()->Get3DDevice8();
+    frame.close();
+  });
+  EXPECT_EQ(Run(app), 0);
+  EXPECT_TRUE(device);
+}
 
 TEST_F(InteractiveEditorTest, LibraryDocumentsOfTheEditorAreTheActiveDocument) {
   CTallowmereApp app;
@@ -178,9 +192,9 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
   EXPECT_EQ(Run(app), 0);
   EXPECT_EQ(seen.enabled, (std::vector<UINT>{doccmd::kSaveTextureProps, doccmd::kRestoreTextureProps,
                                              doccmd::kCreateLibrary, doccmd::kOpenFromIni,
-                                             doccmd::kAddTexturesFromObj, doccmd::kSortTexturesByAlpha}));
-  EXPECT_EQ(seen.disabled, (std::vector<UINT>{doccmd::kCreateCourse, doccmd::kCopyTreeRotations,
-                                              doccmd::kGenerateLowLodBitmaps}));
+                                             doccmd::kAddTexturesFromObj, doccmd::kSortTexturesByAlpha,
+                                             doccmd::kGenerateLowLodBitmaps}));
+  EXPECT_EQ(seen.disabled, (std::vector<UINT>{doccmd::kCreateCourse, doccmd::kCopyTreeRotations}));
   EXPECT_TRUE(seen.sortRan);
   EXPECT_TRUE(seen.importAsked);
   EXPECT_TRUE(seen.noSkyDomeTold);

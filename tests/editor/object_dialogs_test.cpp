@@ -9,6 +9,8 @@
 #include "editor/TextureDialogs.h"
 #include "library/items/LibObjRect.h"
 #include "library/items/LibStructure.h"
+#include "platform/d3d/Display.h"
+#include "platform/win/Path.h"
 #include "tests/editor/DialogTestSupport.h"
 
 using namespace testing_support;
@@ -193,6 +195,23 @@ TEST_F(ObjectTextureDlgTest, ResetAllCountsAsAChangeEvenWithNothingReplaced) {
   dialog.OnInitDialog();
   dialog.OnResetAll();
   EXPECT_TRUE(dialog.Changed());
+}
+
+TEST_F(ObjectTextureDlgTest, DoneRendersTheLowLodBitmapOnlyAfterAChange) {
+  CDisplay display;
+  display.CreateREF();
+  struct Placed : CLibStructure {
+    explicit Placed(const std::string& path) { m_strPath = path.c_str(); }
+  };
+  for (bool change : {false, true}) {
+    Placed object(File(change ? "changed.obj" : "kept.obj"));
+    C3DObjectTextureDlg dialog(&object);
+    dialog.OnInitDialog();
+    if (change) dialog.OnResetAll();
+    dialog.OnDone();
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(tpath::Exists(object.GetThumbName().view()), change) << change;
+  }
 }
 
 TEST_F(ObjectTextureDlgTest, AnEmptyMapListsNothingChangesNothingAndEditsNothing) {

@@ -144,8 +144,9 @@ TEST_F(TextureCommandsTest, RestoreFromNothingChangesNothing) {
 }
 
 TEST_F(TextureCommandsTest, TheDocumentHandlesTheBuiltCommandsOnly) {
-  for (UINT id : {32771u, 32776u, 32775u, 32778u, 32779u, 32780u}) EXPECT_TRUE(CTallowmereDoc::HasCommand(id)) << id;
-  for (UINT id : {32777u, 32781u, 32782u, 32774u}) EXPECT_FALSE(CTallowmereDoc::HasCommand(id)) << id;
+  for (UINT id : {32771u, 32776u, 32775u, 32778u, 32779u, 32780u, 32782u})
+    EXPECT_TRUE(CTallowmereDoc::HasCommand(id)) << id;
+  for (UINT id : {32777u, 32781u, 32774u}) EXPECT_FALSE(CTallowmereDoc::HasCommand(id)) << id;
   MakeTextures("An");
   m_doc.OnCommand(32778);
   EXPECT_EQ(Order(), "n1 A0");
