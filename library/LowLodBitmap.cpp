@@ -39,6 +39,7 @@ CLibTexture* ListTexture(CTallowmereDoc* doc, int index) {
 }
 
 bool ReadRenderIni(const char* section, const char* key, const char* format, float* values, int count) {
+  if (g_renderIniPath.IsEmpty()) return false;
   char buffer[kValueBuffer] = {};
   if (GetPrivateProfileStringA(section, key, "", buffer, kValueBuffer, g_renderIniPath.c_str()) == 0) return false;
   float parsed[4] = {values[0], values[1], count > 2 ? values[2] : 0.0f, count > 3 ? values[3] : 0.0f};
@@ -90,10 +91,16 @@ void InitWhiteMaterial(CD3DMaterial& material) {
   material.Power = 0.0f;
 }
 
+// Writes a default into the render settings; a document never saved has no
+// folder to keep them in, and nothing is written to the current folder.
+void WriteRenderIni(const char* section, const char* key, const char* value) {
+  if (!g_renderIniPath.IsEmpty()) WritePrivateProfileStringA(section, key, value, g_renderIniPath.c_str());
+}
+
 void SetupRenderLights(const char* objectName, int& width, int& height, float ambient[4]) {
   CTallowmereDoc* doc = GetDoc();
   const CString docPath = doc ? doc->GetPathName() : CString();
-  SetRenderIniPath(CFilePath(docPath).ReplaceNameExt("render", ".ini").c_str());
+  SetRenderIniPath(docPath.IsEmpty() ? "" : CFilePath(docPath).ReplaceNameExt("render", ".ini").c_str());
   width = kDefaultBitmapSize;
   height = kDefaultBitmapSize;
   CD3DLight light{};
@@ -130,7 +137,7 @@ void SetupRenderLights(const char* objectName, int& width, int& height, float am
   if (!ReadRenderIniFloat3("GlobalAmbient", "Ambient", ambient)) {
     char value[kValueBuffer];
     std::snprintf(value, sizeof value, "%f,%f,%f,%f", ambient[0], ambient[1], ambient[2], ambient[3]);
-    WritePrivateProfileStringA("GlobalAmbient", "Ambient", value, g_renderIniPath.c_str());
+    WriteRenderIni("GlobalAmbient", "Ambient", value);
   }
   float size[2] = {0.0f, 0.0f};
   const CString key = objectName ? objectName : "";
@@ -140,7 +147,7 @@ void SetupRenderLights(const char* objectName, int& width, int& height, float am
   } else {
     char value[kValueBuffer];
     std::snprintf(value, sizeof value, "%d,%d", kDefaultBitmapSize, kDefaultBitmapSize);
-    WritePrivateProfileStringA("RenderWidths", key.c_str(), value, g_renderIniPath.c_str());
+    WriteRenderIni("RenderWidths", key.c_str(), value);
   }
 }
 

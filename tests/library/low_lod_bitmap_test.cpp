@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -133,6 +135,24 @@ TEST_F(LowLodBitmapTest, WithoutRenderSettingsTheDefaultsAreUsedAndWritten) {
   const std::string ini = RenderIni();
   EXPECT_NE(ini.find("[GlobalAmbient]\r\nAmbient=1.000000,1.000000,1.000000,1.000000"), std::string::npos) << ini;
   EXPECT_NE(ini.find("[RenderWidths]\r\noak.x=512,512"), std::string::npos) << ini;
+}
+
+TEST_F(LowLodBitmapTest, ADocumentNeverSavedUsesTheDefaultsAndWritesNoSettings) {
+  m_doc->SetPathName("", FALSE);
+  TempDir cwd;
+  // Runs in an empty folder of its own, the folder put back afterwards.
+  struct InFolder {
+    std::string previous = std::filesystem::current_path().string();
+    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~InFolder() { std::filesystem::current_path(previous); }
+  } inside(cwd.path());
+  int width = 0, height = 0;
+  float ambient[4] = {};
+  SetupRenderLights("oak.x", width, height, ambient);
+  EXPECT_EQ(width, 512);
+  EXPECT_EQ(height, 512);
+  for (float a : ambient) EXPECT_FLOAT_EQ(a, 1.0f);
+  EXPECT_FALSE(tpath::Exists(cwd.file("render.ini")));
 }
 
 TEST_F(LowLodBitmapTest, RenderSettingsGiveSizeAmbientAndTheLightsUpToTheFirstGap) {
