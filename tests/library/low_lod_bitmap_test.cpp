@@ -116,6 +116,15 @@ protected:
     return tga;
   }
   std::string RenderIni() const { return ReadText(m_dir.file("render.ini")); }
+  // The lights set up for "oak.x" give the default bitmap size and a white ambient.
+  static void ExpectDefaultSettings() {
+    int width = 0, height = 0;
+    float ambient[4] = {};
+    SetupRenderLights("oak.x", width, height, ambient);
+    EXPECT_EQ(width, 512);
+    EXPECT_EQ(height, 512);
+    for (float a : ambient) EXPECT_FLOAT_EQ(a, 1.0f);
+  }
 
   TempDir m_dir;
   CDisplay m_display;
@@ -125,12 +134,7 @@ protected:
 }  // namespace
 
 TEST_F(LowLodBitmapTest, WithoutRenderSettingsTheDefaultsAreUsedAndWritten) {
-  int width = 0, height = 0;
-  float ambient[4] = {};
-  SetupRenderLights("oak.x", width, height, ambient);
-  EXPECT_EQ(width, 512);
-  EXPECT_EQ(height, 512);
-  for (float a : ambient) EXPECT_FLOAT_EQ(a, 1.0f);
+  ExpectDefaultSettings();
   for (unsigned long i = 0; i < 10; ++i) EXPECT_FALSE(m_display.Get3DDevice8()->IsLightEnabled(i)) << i;
   const std::string ini = RenderIni();
   EXPECT_NE(ini.find("[GlobalAmbient]\r\nAmbient=1.000000,1.000000,1.000000,1.000000"), std::string::npos) << ini;
@@ -146,12 +150,7 @@ TEST_F(LowLodBitmapTest, ADocumentNeverSavedUsesTheDefaultsAndWritesNoSettings) 
     explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
     ~InFolder() { std::filesystem::current_path(previous); }
   } inside(cwd.path());
-  int width = 0, height = 0;
-  float ambient[4] = {};
-  SetupRenderLights("oak.x", width, height, ambient);
-  EXPECT_EQ(width, 512);
-  EXPECT_EQ(height, 512);
-  for (float a : ambient) EXPECT_FLOAT_EQ(a, 1.0f);
+  ExpectDefaultSettings();
   EXPECT_FALSE(tpath::Exists(cwd.file("render.ini")));
 }
 
