@@ -12,9 +12,11 @@
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
+#include "library/items/RememberedSchema.h"
 #include "library/items/TexRenderProps.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
+#include "platform/mfc/CArchive.h"
 #include "platform/util/Dib.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Path.h"
@@ -22,6 +24,29 @@
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
+
+// An object stored alone in an archive, as a list entry is: its class record
+// and its data, with no schema remembered from an earlier load.
+inline std::vector<uint8_t> StoreObject(CObject* object) {
+  RememberedSchema::ForgetAll();
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  ar << object;
+  ar.Close();
+  return file.Bytes();
+}
+
+// The object read back from such bytes (owned by the caller); the bytes the
+// load left unread go to *remaining when it is given.
+inline CObject* LoadObject(const std::vector<uint8_t>& bytes, size_t* remaining = nullptr) {
+  RememberedSchema::ForgetAll();
+  CMemFile file(bytes);
+  CArchive ar(&file, CArchive::load);
+  CObject* object = nullptr;
+  ar >> object;
+  if (remaining) *remaining = ar.GetBytesRemaining();
+  return object;
+}
 
 // A picture of one colour (blue, green, red, alpha), bottom-up; a 32-bit one
 // carries its alpha channel when written as TGA.

@@ -54,22 +54,6 @@ protected:
     dataFile.m_hFile = -1;
     return ReadBytes(data);
   }
-  static std::vector<uint8_t> Store(CObject* object) {
-    RememberedSchema::ForgetAll();
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    ar << object;
-    ar.Close();
-    return file.Bytes();
-  }
-  static CObject* Restore(const std::vector<uint8_t>& bytes) {
-    RememberedSchema::ForgetAll();
-    CMemFile file(bytes);
-    CArchive ar(&file, CArchive::load);
-    CObject* object = nullptr;
-    ar >> object;
-    return object;
-  }
 };
 
 // A 32-bit TGA whose first stored row is opaque from column first to last.
@@ -185,26 +169,26 @@ TEST_F(Lib3DTreeTest, GenericLowLevelIsTheCrossedBillboard) {
 TEST_F(Lib3DTreeTest, SerialiseKeepsTheLevelsAndReadsOlderSchemas) {
   CLib3DTree tree;
   tree.Load(WriteTree("oak", true).c_str());
-  std::vector<uint8_t> bytes = Store(&tree);
-  std::unique_ptr<CObject> back(Restore(bytes));
+  std::vector<uint8_t> bytes = StoreObject(&tree);
+  std::unique_ptr<CObject> back(LoadObject(bytes));
   auto* restored = dynamic_cast<CLib3DTree*>(back.get());
   ASSERT_NE(restored, nullptr);
   ASSERT_NE(restored->GetMediumLod(), nullptr);
   EXPECT_EQ(restored->GetMediumLod()->GetPath(), tree.GetMediumLod()->GetPath());
   EXPECT_EQ(restored->GetLowLod()->GetPath(), tree.GetLowLod()->GetPath());
   EXPECT_FALSE(restored->HasGenericLowLod());
-  EXPECT_EQ(Store(restored), bytes);
+  EXPECT_EQ(StoreObject(restored), bytes);
 
   // Without a medium level the int32 0 stands where the marker would.
   std::vector<uint8_t> loneBytes;
   {
     CLib3DTree bare;
     bare.SetFileName(m_dir.file("hi/ash.x").c_str());
-    loneBytes = Store(&bare);
+    loneBytes = StoreObject(&bare);
     ASSERT_GE(loneBytes.size(), 4u);
     EXPECT_EQ(std::vector<uint8_t>(loneBytes.end() - 4, loneBytes.end()), (std::vector<uint8_t>{0, 0, 0, 0}));
   }
-  std::unique_ptr<CObject> bareBack(Restore(loneBytes));
+  std::unique_ptr<CObject> bareBack(LoadObject(loneBytes));
   EXPECT_EQ(dynamic_cast<CLib3DTree*>(bareBack.get())->GetMediumLod(), nullptr);
 
   // Schema 1: the object payload only; the low level comes back empty.
@@ -227,7 +211,7 @@ TEST_F(Lib3DTreeTest, SerialiseKeepsTheLevelsAndReadsOlderSchemas) {
   }
   ASSERT_GE(old.size(), lowBytes.size());
   old.resize(old.size() - lowBytes.size());
-  std::unique_ptr<CObject> oldBack(Restore(old));
+  std::unique_ptr<CObject> oldBack(LoadObject(old));
   auto* oldTree = dynamic_cast<CLib3DTree*>(oldBack.get());
   ASSERT_NE(oldTree, nullptr);
   ASSERT_NE(oldTree->GetLowLod(), nullptr);

@@ -18,24 +18,6 @@ using namespace testing_support;
 
 namespace {
 
-std::vector<uint8_t> StoreObject(CObject* object) {
-  RememberedSchema::ForgetAll();
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  ar << object;
-  ar.Close();
-  return file.Bytes();
-}
-
-CObject* LoadObject(const std::vector<uint8_t>& bytes) {
-  RememberedSchema::ForgetAll();
-  CMemFile file(bytes);
-  CArchive ar(&file, CArchive::load);
-  CObject* object = nullptr;
-  ar >> object;
-  return object;
-}
-
 std::vector<uint8_t> WaveBytes(size_t size) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);

@@ -34,24 +34,6 @@ PairList Pairs(const CMapStringToString& map) {
   return pairs;
 }
 
-// The archive bytes of one object stored with the framework's object form.
-std::vector<uint8_t> StoreObject(const CObject* object) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  ar << object;
-  ar.Close();
-  return file.Bytes();
-}
-
-// The object read back from such bytes (owned by the caller).
-std::unique_ptr<CObject> LoadObject(const std::vector<uint8_t>& bytes) {
-  CMemFile file(bytes);
-  CArchive ar(&file, CArchive::load);
-  CObject* object = nullptr;
-  ar >> object;
-  return std::unique_ptr<CObject>(object);
-}
-
 // The archive form of a string: a one-byte length, then the characters.
 std::vector<uint8_t> Str(const std::string& s) {
   std::vector<uint8_t> bytes(s.size() + 1);
@@ -160,7 +142,7 @@ TEST_F(LibStructure, SavedAndReopenedStructureComesBackWhole) {
   ASSERT_GE(bytes.size(), head.size());
   EXPECT_EQ(Hex(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(head.size()))), Hex(head));
 
-  std::unique_ptr<CObject> back = LoadObject(bytes);
+  std::unique_ptr<CObject> back(LoadObject(bytes));
   ASSERT_NE(back, nullptr);
   ASSERT_STREQ(back->GetRuntimeClass()->m_lpszClassName, "CLibStructure");
   auto* loaded = dynamic_cast<CLibStructure*>(back.get());
@@ -225,7 +207,7 @@ TEST_F(LibStructure, TruncatedPayloadFailsCleanly) {
   std::vector<uint8_t> bytes = StoreObject(&structure);
   for (size_t n = 0; n < bytes.size(); ++n) {
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
-    EXPECT_THROW(LoadObject(cut), CArchiveException) << n;
+    EXPECT_THROW(std::unique_ptr<CObject>(LoadObject(cut)), CArchiveException) << n;
   }
 }
 

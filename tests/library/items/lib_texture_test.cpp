@@ -26,22 +26,11 @@ using namespace TextureRenderFlags;
 
 namespace {
 
-std::vector<uint8_t> StoreObject(CObject* object) {
-  RememberedSchema::ForgetAll();
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  ar << object;
-  ar.Close();
-  return file.Bytes();
-}
-
-CObject* LoadObject(const std::vector<uint8_t>& bytes) {
-  RememberedSchema::ForgetAll();
-  CMemFile file(bytes);
-  CArchive ar(&file, CArchive::load);
-  CObject* object = nullptr;
-  ar >> object;
-  EXPECT_EQ(ar.GetBytesRemaining(), 0u);
+// Every byte of an object's archive form is read back.
+CObject* LoadWholeObject(const std::vector<uint8_t>& bytes) {
+  size_t remaining = 0;
+  CObject* object = LoadObject(bytes, &remaining);
+  EXPECT_EQ(remaining, 0u);
   return object;
 }
 
@@ -211,7 +200,7 @@ TEST_F(LibTextureTest, TheDocumentRecordComesBackWhole) {
   texture->m_Lies[1].SetSoundRef(&sound);
   std::vector<uint8_t> bytes = StoreObject(texture);
 
-  CObject* object = LoadObject(bytes);
+  CObject* object = LoadWholeObject(bytes);
   auto* back = dynamic_cast<CLibTexture*>(object);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetFileName(), "sand.tga");
@@ -233,7 +222,7 @@ TEST_F(LibTextureTest, TheDocumentRecordComesBackWhole) {
   // picture; from then on the record stays the same.
   std::vector<uint8_t> again = StoreObject(back);
   EXPECT_EQ(again.size(), bytes.size());
-  CObject* second = LoadObject(again);
+  CObject* second = LoadWholeObject(again);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Hex(StoreObject(second)), Hex(again));
   delete second;
@@ -264,7 +253,7 @@ TEST_F(LibTextureTest, OlderSchemasLeaveTheNewerFieldsAtTheirDefaults) {
   for (const Case& c : kCases) {
     std::vector<uint8_t> bytes(current.begin(), current.end() - static_cast<long>(c.cut));
     bytes[schemaAt] = static_cast<uint8_t>(c.schema);
-    CObject* object = LoadObject(bytes);
+    CObject* object = LoadWholeObject(bytes);
     auto* back = dynamic_cast<CLibTexture*>(object);
     ASSERT_NE(back, nullptr) << c.schema;
     EXPECT_EQ(FlagsOf(back->m_RenderProps), c.flags) << c.schema;
