@@ -10,6 +10,7 @@
 #include "app/DocManager.h"
 #include "app/EditView.h"
 #include "app/LogDoc.h"
+#include "app/QtApplication.h"
 #include "app/MainFrame.h"
 #include "app/QtPrompts.h"
 #include "editor/TallowmereView.h"
@@ -148,7 +149,7 @@ int RunInteractiveEditor(int argc, char** argv, CRuntimeClass* libraryDocClass,
     return 1;
   }
   std::unique_ptr<QApplication> ownApp;
-  if (!QApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) ownApp = MakeQtApplication(argc, argv);
 
   int result = 1;
   {

@@ -43,6 +43,22 @@ private:
   std::string m_old;
 };
 
+// Puts the process back into the current folder it had when the scope began
+// (tree loading and other code enter the folders of their files).
+class ScopedCurrentFolder {
+public:
+  ScopedCurrentFolder();
+  ~ScopedCurrentFolder();
+  ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+  ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+  std::string m_folder;
+};
+
+// The names of the entries of a folder, sorted; none for a missing folder.
+std::vector<std::string> FilesIn(const std::string& folder);
+
 // Hex dump "00 0A FF" of bytes, for readable golden-byte failures.
 std::string Hex(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> FromHex(const std::string& hex);

@@ -129,6 +129,7 @@ protected:
     return names;
   }
 
+  ScopedCurrentFolder m_folder;  // tree loading enters the trees' folders
   TempDir m_dir;
   ScopedEnv m_registry{"TALLOWMERE_REGISTRY", m_dir.file("registry").c_str()};
   ScopedEnv m_data{"XDG_DATA_HOME", m_dir.file("data").c_str()};

@@ -1,9 +1,7 @@
 #include "library/items/BuiltinBitmaps.h"
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,16 +17,6 @@
 using namespace testing_support;
 
 namespace {
-
-std::set<std::string> FilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') names.insert(e->d_name);
-    ::closedir(d);
-  }
-  return names;
-}
 
 std::vector<uint8_t> Resource(UINT id) {
   ResourceView tga = FindTgaResource(id);
@@ -93,7 +81,7 @@ TEST_F(BuiltinBitmapsTest, ExtractWritesTheResourceOnceIntoTheLieFolder) {
   BuiltinBitmaps::Extract(177, true);
   BuiltinBitmaps::Extract(177, true);
   EXPECT_EQ(ReadBytes(In("Lie Unplayable.tga")), Resource(177));
-  EXPECT_EQ(FilesIn(m_folder), (std::set<std::string>{"Lie Hole.tga", "Lie Unplayable.tga"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{"Lie Hole.tga", "Lie Unplayable.tga"}));
 
   // Bitmap rows are written as BMP files.
   BuiltinBitmaps::Extract(230, true);
@@ -151,9 +139,9 @@ TEST_F(BuiltinBitmapsTest, CleanupRemovesOnlyItsOwnFilesOfTheRowsNotKept) {
   BuiltinBitmaps::Extract(183, true);
   BuiltinBitmaps::Extract(184, true);  // there already: not written
   BuiltinBitmaps::Extract(186, true);
-  EXPECT_EQ(FilesIn(m_folder), (std::set<std::string>{"Lie Hole.tga", "Pole.bmp", "Hole1.bmp", "Hole2.bmp"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{"Hole1.bmp", "Hole2.bmp", "Lie Hole.tga", "Pole.bmp"}));
   BuiltinBitmaps::Cleanup();
-  EXPECT_EQ(FilesIn(m_folder), (std::set<std::string>{"Lie Hole.tga", "Hole1.bmp"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{"Hole1.bmp", "Lie Hole.tga"}));
   EXPECT_EQ(ReadText(In("Hole1.bmp")), "the user's own");
 }
 
