@@ -10,6 +10,7 @@
 #include "library/items/LibBmp.h"
 #include "platform/win/Path.h"
 #include "resources/BuiltinResources.h"
+#include "platform/win/FileUse.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
@@ -101,6 +102,25 @@ TEST_F(BuiltinBitmapsTest, RemovingTakesAwayOnlyWhatThisRunWrote) {
   EXPECT_FALSE(tpath::Exists(In("Lie Unplayable.tga")));
   BuiltinBitmaps::Extract(177, true);  // written again after the removal
   EXPECT_TRUE(tpath::Exists(In("Lie Unplayable.tga")));
+}
+
+TEST_F(BuiltinBitmapsTest, AFileThatAnotherRunUsesIsLeftInPlace) {
+  ASSERT_TRUE(BuiltinBitmaps::Extract(175, true));
+  // Another build in the same folder found the file and uses it.
+  const int otherRun = fileuse::Claim(In("Lie Hole.tga"));
+  ASSERT_GE(otherRun, 0);
+  EXPECT_FALSE(BuiltinBitmaps::Extract(175, false));
+  EXPECT_EQ(ReadBytes(In("Lie Hole.tga")), Resource(175));
+  fileuse::Release(otherRun);
+
+  // Once nobody uses it, the run that wrote it removes it; a claim on a
+  // removed file finds nothing.
+  ASSERT_TRUE(BuiltinBitmaps::Extract(176, true));
+  const int late = fileuse::Claim(In("Lie Tee.tga"));
+  fileuse::Release(late);
+  EXPECT_TRUE(BuiltinBitmaps::Extract(176, false));
+  EXPECT_FALSE(tpath::Exists(In("Lie Tee.tga")));
+  EXPECT_EQ(fileuse::Claim(In("Lie Tee.tga")), -1);
 }
 
 TEST_F(BuiltinBitmapsTest, TheWorkingFolderIsFixedByTheFirstExtract) {
