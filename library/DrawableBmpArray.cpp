@@ -68,6 +68,11 @@ void CDrawableBmpArray::Serialize(CArchive& ar) {
 
 void CDrawableBmpArray::LoadItems(CArchive& ar, std::unordered_set<const CObject*>& held) {
   DWORD count = ar.ReadCount();
+  // What the list holds already was added while items read before it loaded
+  // (a sky dome adds its textures to the texture list); the file's list takes
+  // its place, so those items go.
+  for (int i = GetSize() - 1; i >= 0; --i)
+    if (!held.count(GetAt(i))) delete GetAt(i);
   RemoveAll();
   for (DWORD i = 0; i < count; ++i) {
     CObject* item = ar.ReadObject(RUNTIME_CLASS(CDrawableBmp));
