@@ -158,7 +158,8 @@ CString CFileSearch::Locate(CString& path, int kind) {
   bool hadFolder = FindFolder(kind, bitmap, folder);
   CFilePath candidate(path);
   if (hadFolder) candidate.CopyPath(folder);
-  if (candidate.DoesFileExist()) return candidate.FullPath();
+  // The path as stored was looked for above; only another place is worth a look.
+  if (candidate.FullPath() != path && candidate.DoesFileExist()) return candidate.FullPath();
   if (!IsMissingFileQuestionOn()) return candidate.FullPath();
 
   switch (AskMissingFile(GetFileKindInfo(kind).displayName, path)) {

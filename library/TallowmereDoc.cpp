@@ -1,5 +1,6 @@
 #include "library/TallowmereDoc.h"
 
+#include <array>
 #include <utility>
 
 #include "library/FileSearch.h"
@@ -237,11 +238,14 @@ BOOL CTallowmereDoc::DoFileSave() {
 }
 
 int CTallowmereDoc::GetVersion() const {
-  for (int i = 0; i < kDocumentVersionCount; ++i) {
-    GUID version;
-    if (CGUIDUtils::GUIDFromString(kDocumentVersionGuids[i], &version) == S_OK && version == m_VersionGuid)
-      return i + 1;
-  }
+  // Items ask for it while they load, so the table is parsed once.
+  static const std::array<GUID, kDocumentVersionCount> versions = [] {
+    std::array<GUID, kDocumentVersionCount> parsed{};
+    for (int i = 0; i < kDocumentVersionCount; ++i) CGUIDUtils::GUIDFromString(kDocumentVersionGuids[i], &parsed[i]);
+    return parsed;
+  }();
+  for (int i = 0; i < kDocumentVersionCount; ++i)
+    if (versions[i] == m_VersionGuid) return i + 1;
   return -1;
 }
 

@@ -54,6 +54,10 @@ int HexValue(char c) {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+}  // namespace
+
+namespace registry::detail {
+
 // ---- In-memory hive -------------------------------------------------------
 
 struct RegValue {
@@ -99,6 +103,15 @@ struct Hive {
   RegKey root;
   int badLines = 0;
 };
+
+}  // namespace registry::detail
+
+namespace {
+
+
+using registry::detail::Hive;
+using registry::detail::RegKey;
+using registry::detail::RegValue;
 
 using KeyPath = std::vector<std::string>;
 
@@ -784,3 +797,50 @@ bool CRegistry::SetString(const char* name, const char* value) const {
   return RegSetValueExA(m_hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                         static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
 }
+
+namespace registry {
+
+HiveText::HiveText(std::string_view text) : m_hive(std::make_unique<Hive>()) { ParseHive(text, m_hive.get()); }
+
+HiveText::~HiveText() = default;
+
+int HiveText::BadLines() const { return m_hive->badLines; }
+
+std::string HiveText::Text() const { return SerializeHive(*m_hive); }
+
+std::vector<std::string> HiveText::Subkeys(std::string_view keyPath) const {
+  std::vector<std::string> names;
+  if (const RegKey* key = Walk(*m_hive, SplitPath(keyPath)))
+    for (const auto& child : key->subkeys) names.push_back(child->name);
+  return names;
+}
+
+std::vector<std::string> HiveText::ValueNames(std::string_view keyPath) const {
+  std::vector<std::string> names;
+  if (const RegKey* key = Walk(*m_hive, SplitPath(keyPath)))
+    for (const RegValue& v : key->values) names.push_back(v.name);
+  return names;
+}
+
+bool HiveText::GetValue(std::string_view keyPath, std::string_view name, DWORD* type, std::string* data) const {
+  const RegKey* key = Walk(*m_hive, SplitPath(keyPath));
+  const RegValue* value = key ? key->FindValue(name) : nullptr;
+  if (!value) return false;
+  if (type) *type = value->type;
+  if (data) *data = value->data;
+  return true;
+}
+
+void HiveText::SetString(std::string_view keyPath, std::string_view name, std::string_view text) {
+  RegKey* key = &m_hive->root;
+  for (const std::string& part : SplitPath(keyPath)) key = key->FindOrAdd(part, nullptr);
+  RegValue* value = key->FindValue(name);
+  if (!value) {
+    key->values.push_back(RegValue{std::string(name), REG_SZ, std::string()});
+    value = &key->values.back();
+  }
+  value->type = REG_SZ;
+  value->data = std::string(text.substr(0, text.find('\0')));
+}
+
+}  // namespace registry

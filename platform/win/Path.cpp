@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The name is in its folder (a dangling link counts: it is an entry).
 bool LExists(const std::string& p) {
   struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 || ::stat(p.c_str(), &st) == 0;
+  return ::lstat(p.c_str(), &st) == 0;
 }
 
 // The mapping of a drive letter from TALLOWMERE_DRIVES, or false when unmapped.
@@ -141,6 +143,41 @@ long long FileSize(std::string_view path) {
   std::string r = Resolve(path);
   if (r.empty() || ::stat(r.c_str(), &st) != 0) return -1;
   return static_cast<long long>(st.st_size);
+}
+
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes) {
+  bytes.clear();
+  int fd = OpenFd(path, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && st.st_size > maxBytes) {
+    errno = EFBIG;
+    ok = false;
+  }
+  if (ok) {
+    try {
+      bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
+      ok = false;
+    }
+  }
+  size_t have = 0;
+  while (ok && have < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(have);  // a file that shrank while it was read
+  return true;
 }
 
 FILE* Open(std::string_view path, const char* mode) {

@@ -5,9 +5,11 @@
 // matched ignoring case.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win/Types.h"
 
@@ -31,6 +33,10 @@ bool Exists(std::string_view path);
 bool IsDirectory(std::string_view path);
 // Size in bytes, -1 when the file cannot be examined.
 long long FileSize(std::string_view path);
+
+// The bytes of a whole file; false, with errno set (EFBIG above maxBytes),
+// when it cannot be read.
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes);
 
 // fopen / open on the resolved path.
 FILE* Open(std::string_view path, const char* mode);

@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets with the program's own writers:
 //   fuzz_seeds DIR    makes DIR/dib, DIR/dds, DIR/obj, DIR/ini, DIR/registry,
-//                     DIR/tlb and DIR/qzb
+//                     DIR/tlb, DIR/qzb and DIR/x (one folder per target)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include "platform/util/Registry.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/XFileBuilder.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -58,14 +59,14 @@ void Pictures() {
   const struct {
     int w, h, bpp;
   } kSizes[] = {{3, 2, 1}, {5, 3, 4}, {4, 4, 8}, {3, 3, 16}, {5, 2, 24}, {2, 3, 32}};
-  std::string tmp = fuzz_support::File("seed.pic");
   for (const auto& s : kSizes) {
     CDib dib = Picture(s.w, s.h, s.bpp);
-    if (!dib.Write(tmp.c_str())) std::abort();
-    Put("dib", "bmp" + std::to_string(s.bpp), Read(tmp));
+    Bytes bytes;
+    if (!dib.BmpBytes(bytes)) std::abort();
+    Put("dib", "bmp" + std::to_string(s.bpp), bytes);
     if (s.bpp >= 24) {
-      if (!dib.WriteTarga(tmp.c_str())) std::abort();
-      Put("dib", "tga" + std::to_string(s.bpp), Read(tmp));
+      if (!dib.TargaBytes(bytes)) std::abort();
+      Put("dib", "tga" + std::to_string(s.bpp), bytes);
     }
   }
   // A run-length TGA (type 10, 24 bits, top-left origin): a run of three and
@@ -113,14 +114,13 @@ void Meshes() {
 }
 
 void Inis() {
-  std::string tmp = fuzz_support::File("seed.ini");
-  ini::IniEngine engine(tmp);
+  ini::IniEngine engine = ini::IniEngine::FromText("");
   engine.Write("misc", "Name", "Links Library");
   engine.Write("misc", "Temp", "C:\\Temp\\");
   engine.WriteIndexed("Fairway", "coefs", 0, "1 2 3");
   engine.WriteIndexed("Fairway", "coefs", 2, "\"quoted\"");
   engine.Write("Sounds", "Count", "12abc");
-  Put("ini", "written", Read(tmp));
+  PutText("ini", "written", engine.Text());
   PutText("ini", "hand",
           "; comment\nkey above=skipped\n[Misc]\r\nName = \"Quoted Name\" \r\nNumber=-2147483649\n[Bad\n"
           "[lies]\ncoefs=4\ncoefs[0]=5\ncoefs[1]=6\nno equals sign\n[misc]\nName=second\n[]\n=empty key\n");
@@ -153,36 +153,74 @@ Bytes Store(CTallowmereDoc& doc) {
   return file.Bytes();
 }
 
+// One document per kind of item, and one with an item of each kind: small
+// seeds keep the fuzzer fast and every item's reader within reach.
 void Documents() {
   {
     CTallowmereDoc doc;
     Put("tlb", "empty", Store(doc));
   }
-  CTallowmereDoc doc;
-  doc.m_Settings.WriteStr("Misc", "Library Name", "Seeds");
-  doc.m_Settings.WriteStr("intermediate files", "Dat File", "/tmp/dat");
   std::string tga = fuzz_support::File("grass.tga");
   Picture(8, 8, 32).WriteTarga(tga.c_str());
   std::string bmp = fuzz_support::File("dirt.bmp");
   Picture(8, 4, 24).Write(bmp.c_str());
-  for (const std::string& path : {tga, bmp}) {
-    auto* texture = new CLibTexture;
-    texture->Load(path.c_str());
-    doc.m_Textures.Add(texture);
-  }
   std::string wav = fuzz_support::File("birds.wav");
   fuzz_support::WriteFile(wav, Bytes(64, 7).data(), 64);
-  auto* sound = new CLibSound;
-  sound->Load(wav.c_str());
-  sound->SetDescription("Birds");
-  doc.m_Sounds.Add(sound);
   std::string obj = fuzz_support::File("seed.obj");
-  auto* structure = new CLibStructure;
-  structure->Load(obj.c_str());
-  doc.m_Structures.Add(structure);
-  auto* dome = new CLibSkyDome;
-  dome->Load(obj.c_str());
-  doc.m_SkyDomes.Add(dome);
+
+  auto texture = [](const std::string& path) {
+    auto* item = new CLibTexture;
+    item->Load(path.c_str());
+    return item;
+  };
+  auto sound = [&wav] {
+    auto* item = new CLibSound;
+    item->Load(wav.c_str());
+    item->SetDescription("Birds");
+    return item;
+  };
+  auto structure = [&obj] {
+    auto* item = new CLibStructure;
+    item->Load(obj.c_str());
+    return item;
+  };
+  auto dome = [&obj] {
+    auto* item = new CLibSkyDome;
+    item->Load(obj.c_str());
+    return item;
+  };
+  {
+    CTallowmereDoc doc;
+    doc.m_Textures.Add(texture(tga));
+    Put("tlb", "texture", Store(doc));
+  }
+  {
+    CTallowmereDoc doc;
+    doc.m_GrassTextures.Add(texture(bmp));
+    Put("tlb", "grass-texture", Store(doc));
+  }
+  {
+    CTallowmereDoc doc;
+    doc.m_Sounds.Add(sound());
+    Put("tlb", "sound", Store(doc));
+  }
+  {
+    CTallowmereDoc doc;
+    doc.m_Structures.Add(structure());
+    Put("tlb", "structure", Store(doc));
+  }
+  {
+    CTallowmereDoc doc;
+    doc.m_SkyDomes.Add(dome());
+    Put("tlb", "sky-dome", Store(doc));
+  }
+  CTallowmereDoc doc;
+  doc.m_Settings.WriteStr("Misc", "Library Name", "Seeds");
+  doc.m_Settings.WriteStr("intermediate files", "Dat File", "/tmp/dat");
+  doc.m_Textures.Add(texture(tga));
+  doc.m_Sounds.Add(sound());
+  doc.m_Structures.Add(structure());
+  doc.m_SkyDomes.Add(dome());
   Put("tlb", "items", Store(doc));
 }
 
@@ -208,6 +246,16 @@ void Libraries() {
   Put("qzb", "full", builder.Build());
 }
 
+void DirectXMeshes() {
+  using namespace testing_support;
+  const std::string text = kTextTreeX;
+  const Bytes textBytes(text.begin(), text.end());
+  Put("x", "text", textBytes);
+  Put("x", "binary", BinaryTreeX());
+  Put("x", "text-zip", CompressX(textBytes, 256));
+  Put("x", "binary-zip", CompressX(BinaryTreeX(), 64));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,5 +272,6 @@ int main(int argc, char** argv) {
   Registries();
   Documents();
   Libraries();
+  DirectXMeshes();
   return 0;
 }

@@ -84,13 +84,17 @@ D3DVERTEX Vert(float x, float y, float z, float u, float v, float nx = 0, float 
 class TokenReader : public OBJFile {
 public:
   explicit TokenReader(const std::string& path) : OBJFile(path.c_str(), 0, 1.0f) {
-    m_fp = std::fopen(path.c_str(), "rb");  // the constructor has read and closed it
+    m_bytes = ReadBytes(path);  // the constructor has read it and let its bytes go
+    ReadFrom(m_bytes);
   }
   int Next() { return NextTag(); }
   const char* Token() const { return m_szToken; }
   bool Is(const char* text) const { return IsTag(text); }
   void SetToken(const char* text) { std::snprintf(m_szToken, sizeof m_szToken, "%s", text); }
   void SetFlags(uint32_t flags) { m_nFlags = flags; }
+
+private:
+  std::vector<uint8_t> m_bytes;
 };
 
 }  // namespace
