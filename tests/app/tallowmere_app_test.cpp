@@ -540,6 +540,27 @@ TEST(Program, LaunchCodeWithoutADisplayFailsWithAMessage) {
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
 }
 
+TEST(Program, NumbersInFilesKeepTheirDecimalPointsUnderAGermanLocale) {
+  {
+    ScopedLocale german(kGermanLocale);
+    if (!german.ok()) GTEST_SKIP() << kGermanLocale << " is not installed (the set-up installs it)";
+  }
+  TempDir dir;
+  // Qt sets the locale from the environment when the application object is made.
+  RunResult r = RunProgram(dir, {dir.path()}, dir.file("registry"),
+                           {"QT_QPA_PLATFORM=offscreen", "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8",
+                            "TALLOWMERE_NONINTERACTIVE=1", "XDG_DATA_HOME=" + dir.file("data")},
+                           "child_qt_numbers");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "numeric=C\n"
+            "written=1.000000,1.000000,1.000000,1.000000\n"
+            "read=0.25 0.5 0.75\n"
+            "coefs=0.000000,0.125000,0.250000,0.375000,0.500000,0.625000,0.750000,0.875000,1.000000,1.125000,\n"
+            "same=1\n");
+}
+
 TEST(Program, IniPathRunsHeadlessWithoutADisplay) {
   TempDir dir;
   RunResult r = RunProgram(dir, {dir.file("missing/LIB.INI")}, dir.file("registry"));

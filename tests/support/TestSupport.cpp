@@ -173,6 +173,14 @@ ScopedCurrentFolder::~ScopedCurrentFolder() {
   if (!m_folder.empty() && ::chdir(m_folder.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_folder;
 }
 
+ScopedLocale::ScopedLocale(const char* name) {
+  const char* had = std::setlocale(LC_ALL, nullptr);
+  m_previous = had ? had : "C";
+  m_ok = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;

@@ -56,6 +56,25 @@ private:
   std::string m_folder;
 };
 
+// Sets the whole locale of the process for a scope, as Qt does from the
+// environment, and puts the previous one back; ok() is false when the locale
+// is not installed (the set-up installs de_DE.UTF-8).
+class ScopedLocale {
+public:
+  explicit ScopedLocale(const char* name);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool ok() const { return m_ok; }
+
+private:
+  std::string m_previous;
+  bool m_ok = false;
+};
+
+// The German locale, whose numbers have decimal commas.
+constexpr const char* kGermanLocale = "de_DE.UTF-8";
+
 // The names of the entries of a folder, sorted; none for a missing folder.
 std::vector<std::string> FilesIn(const std::string& folder);
 
