@@ -76,7 +76,8 @@ void CDrawableBmpArray::LoadItems(CArchive& ar, std::unordered_set<const CObject
   RemoveAll();
   for (DWORD i = 0; i < count; ++i) {
     CObject* item = ar.ReadObject(RUNTIME_CLASS(CDrawableBmp));
-    if (item && !held.insert(item).second) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    if (item && !held.insert(item).second)
+      AfxThrowArchiveException(CArchiveException::sharedObject, ar.m_strFileName);
     Add(static_cast<CDrawableBmp*>(item));
   }
 }

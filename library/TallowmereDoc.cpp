@@ -14,7 +14,9 @@
 #include "platform/coursecompiler/Light.h"
 #include "platform/d3d/D3DTypes.h"
 #include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
 #include "platform/util/Guid.h"
+#include "platform/win/Number.h"
 #include "platform/win/Path.h"
 #include "resources/StringTable.h"
 
@@ -162,19 +164,28 @@ CString CTallowmereDoc::LogPathFor(const CString& documentPath) {
   return log;
 }
 
-void CTallowmereDoc::SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held) {
+bool CTallowmereDoc::SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held) {
   if (ar.IsStoring()) {
     // A list stored in part would make the rest of the file unreadable.
     m_Structures.Serialize(ar);
     m_Sounds.Serialize(ar);
-    return;
+    return true;
   }
   try {
     m_Structures.LoadItems(ar, held);
     m_Sounds.LoadItems(ar, held);
-  } catch (CException&) {
+  } catch (CException& e) {
+    // A cut or unreadable file is no file to open: what follows would be
+    // read from wherever the cut left the stream.
+    auto* archive = dynamic_cast<CArchiveException*>(&e);
+    if ((archive && archive->m_cause == CArchiveException::endOfFile) || dynamic_cast<CFileException*>(&e)) throw;
     // The items read before the error stay; the rest of the two lists is skipped.
+    Error(FormatC("%s  The structures and sounds after the first %d structures and %d sounds were left out.",
+                  e.GetErrorMessage().c_str(), m_Structures.GetSize(), m_Sounds.GetSize())
+              .c_str());
+    return false;
   }
+  return true;
 }
 
 void CTallowmereDoc::ReloadLights() {
@@ -211,8 +222,10 @@ void CTallowmereDoc::Serialize(CArchive& ar) {
     else
       list->LoadItems(ar, held);
   }
-  SerializeGuarded(ar, held);
-  if (GetVersion() >= kGenericLowLodVersion) {
+  // After an error inside the guard the stream stands somewhere inside the
+  // two lists: the trailing word is not read from there.
+  const bool whole = SerializeGuarded(ar, held);
+  if (GetVersion() >= kGenericLowLodVersion && whole) {
     if (ar.IsStoring()) {
       ar << static_cast<int>(m_nGenericLowLodUsed);
     } else {

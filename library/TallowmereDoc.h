@@ -235,7 +235,10 @@ public:
 private:
   void CreateLights();
   void DeleteAllItems();
-  void SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held);
+  // The structures and sounds. A framework error while they load is
+  // discarded (the rest of the two lists is skipped) and answers false; a
+  // file that ends inside them, or cannot be read, fails the whole load.
+  bool SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held);
   void ReloadLights();
   // AddTexturesFromObj on the path and up to 99 successors
   // (IncrementPathNumber); missing numbers are skipped, a name without a
