@@ -51,10 +51,6 @@ CString FolderPart(const CString& path) {
   return cut < 0 ? path : path.Left(cut + 1);
 }
 
-CString WithSeparator(CString folder) {
-  if (!folder.IsEmpty() && !tpath::IsSeparator(folder[folder.GetLength() - 1])) folder += '/';
-  return folder;
-}
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CTallowmereDoc, CDocument)
@@ -263,14 +259,14 @@ int CTallowmereDoc::GetVersion() const {
 }
 
 CString CTallowmereDoc::GetDatFolder() {
-  if (!m_bSettingsMode) return WithSeparator(CString(m_szTempFolder));
+  if (!m_bSettingsMode) return CString(tpath::WithSeparator(m_szTempFolder));
   CString path = m_Settings.ReadString(settings::kIntermediateFiles, settings::kDatFile, kDatFileReadLength);
   if (path.IsEmpty()) {
     CTallowmereDoc* doc = GetDoc();
     if (!doc) doc = this;
     if (doc->m_pFileSearch) path = doc->m_pFileSearch->GetPath(kFileIntermediate, kDatFolderProbe);
   }
-  return WithSeparator(FolderPart(path));
+  return CString(tpath::WithSeparator(FolderPart(path).view()));
 }
 
 void CTallowmereDoc::ToCourseSpace(float& x, float& y, float& z) const {
