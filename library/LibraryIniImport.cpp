@@ -21,6 +21,9 @@
 
 namespace {
 
+// The longest file name the file system takes (NAME_MAX).
+constexpr size_t kMaxFileName = 255;
+
 CString ReadMisc(const char* iniPath, const char* key, int size) {
   std::string buffer(static_cast<size_t>(size), '\0');
   TProfile(iniPath, libini::kMiscSection).GetString(key, buffer.data(), static_cast<unsigned>(size), "");
@@ -48,6 +51,10 @@ CString HeadlessOutputProblem(const char* tempFolder, const char* libraryName) {
                    name.c_str());
   } else if (folder.IsEmpty()) {
     problem = "The library ini gives no \"Temp\" folder in section \"misc\"; the library wasn't created.";
+  } else if (static_cast<size_t>(name.GetLength()) + std::strlen(libini::kLibraryExtension) > kMaxFileName) {
+    problem.Format("The library name \"%s\" of the library ini is %d characters long; with \"%s\" it is no valid "
+                   "file name (at most %d characters), so the library wasn't created.",
+                   name.c_str(), name.GetLength(), libini::kLibraryExtension, static_cast<int>(kMaxFileName));
   }
   return problem;
 }

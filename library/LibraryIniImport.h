@@ -36,8 +36,8 @@ constexpr const char* kLogExtension = ".log";
 
 // Why the library name and temporary folder of a library ini cannot name
 // the headless build's files inside that folder ("" when they can): an
-// empty name or folder, or a name holding "/", "\\" or "..", which would
-// put the files elsewhere.
+// empty name or folder, a name holding "/", "\\" or "..", which would put
+// the files elsewhere, or a name too long to name a file with ".QZB".
 CString HeadlessOutputProblem(const char* tempFolder, const char* libraryName);
 // "<folder>/<name><extension>", with one separator whether or not the
 // folder ends in one.

@@ -290,6 +290,25 @@ TEST_F(CreateLibraryTest, AHeadlessNameThatWouldLeaveTheTempFolderIsRefused) {
   EXPECT_EQ(RegisteredLibraries(), std::vector<std::string>{});
 }
 
+TEST_F(CreateLibraryTest, AnyNameWhoseFileNameIsValidBuilds) {
+  AddTexture("grass.tga", TextureTypeFlags::kFairway);
+  for (size_t length = 243; length <= 251; ++length) {
+    const std::string name = std::string(length - 3, 'n') + std::to_string(length);
+    SetHeadless(m_out, name);
+    ASSERT_TRUE(m_doc.CreateLibrary(false));
+    EXPECT_TRUE(m_doc.m_bLibraryWritten) << length;
+    ExpectValid(Out(name + ".QZB"));
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{name + ".QZB"}) << length;  // and no temporary file
+    ASSERT_TRUE(tpath::Remove(Out(name + ".QZB")));
+  }
+  // One more and ".QZB" makes it no file name: refused before anything is written.
+  SetHeadless(m_out, std::string(252, 'n'));
+  m_prompts->Answer(PromptKind::Message, IDOK, "is 252 characters long; with \".QZB\" it is no valid file name", "Error");
+  m_doc.CreateLibrary(false);
+  EXPECT_FALSE(m_doc.m_bLibraryWritten);
+  EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{});
+}
+
 TEST_F(CreateLibraryTest, ScaleFollowsANonZeroSetting) {
   SetHeadless(m_out, "Scaled");
   struct Case {
