@@ -1,7 +1,11 @@
 // Open from Ini and the library ini import of the document.
 #include "library/LibraryIniImport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -59,6 +63,24 @@ CString HeadlessOutputProblem(const char* tempFolder, const char* libraryName) {
   return problem;
 }
 
+CString LibraryIniProblem(const char* iniPath) {
+  const std::string path = iniPath ? iniPath : "";
+  const int fd = path.empty() ? -1 : tpath::OpenFd(path, O_RDONLY);
+  const int error = path.empty() ? ENOENT : errno;
+  char probe = 0;
+  // A folder opens but cannot be read.
+  if (fd >= 0 && ::read(fd, &probe, 1) >= 0) {
+    ::close(fd);
+    return CString();
+  }
+  const int why = fd >= 0 ? errno : error;
+  if (fd >= 0) ::close(fd);
+  CString problem;
+  problem.Format("Unable to open the library ini %s (%s).  The library wasn't created.", path.c_str(),
+                 std::strerror(why));
+  return problem;
+}
+
 CString HeadlessOutputPath(const char* tempFolder, const char* libraryName, const char* extension) {
   std::string name = std::string(libraryName ? libraryName : "") + (extension ? extension : "");
   return CString(tpath::Join(tempFolder ? tempFolder : "", name));
@@ -87,13 +109,12 @@ void CTallowmereDoc::ImportIni(const char* path) {
   ImportPanorama(path);
 
   const CString guid = ReadMisc(path, libini::kGuidKey, libini::kGuidTextSize);
-  if (CGUIDUtils::GUIDFromString(guid, &m_LibraryGuid) != S_OK) {
-    char kept[CGUIDUtils::kGuidTextLength + 1] = {};
-    CGUIDUtils::StringFromGUID(&m_LibraryGuid, kept);
-    Error(FormatC("%s: \"misc\"/\"GUID\" is no GUID (\"%s\"); the library id stays %s.", path ? path : "",
-                  guid.c_str(), kept)
-              .c_str());
-  }
+  GUID parsed = GUID_NULL;
+  m_bIniGuidUsable = CGUIDUtils::GUIDFromString(guid, &parsed) == S_OK;
+  if (m_bIniGuidUsable)
+    m_LibraryGuid = parsed;
+  else
+    Error(FormatC("%s: \"misc\"/\"GUID\" is no GUID (\"%s\").", path ? path : "", guid.c_str()).c_str());
   const CString name = ReadMisc(path, libini::kNameKey, kLibraryNameSize);
   const CString temp = ReadMisc(path, libini::kTempKey, kTempFolderSize);
   CopyField(m_szLibraryName, sizeof m_szLibraryName, name);

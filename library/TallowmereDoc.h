@@ -227,12 +227,18 @@ public:
   char m_szLibraryName[kLibraryNameSize] = {};
   char m_szTempFolder[kTempFolderSize] = {};
   int32_t m_nGenericLowLodUsed = 0;
+  // Whether the last library ini import gave a usable "misc"/"GUID"; without
+  // one the headless build keeps the id already registered for its file.
+  bool m_bIniGuidUsable = true;
 
   // Set by the library writer when it has written the library file; the
   // headless run's exit status follows it.
   bool m_bLibraryWritten = false;
 
 private:
+  // The headless build of a library ini without a usable GUID: the id of the
+  // library already registered for the target, else the new one it has.
+  void KeepRegisteredGuid(const CString& target);
   void CreateLights();
   void DeleteAllItems();
   // The structures and sounds. A framework error while they load is

@@ -216,9 +216,12 @@ TEST(HeadlessRun, BuildsIntoATemporaryDocumentThatIsTheActiveOne) {
   QuietLog log;
   ProbeApp app;
   PromptScript script;
-  // The ini is missing, so it names no library.
+  // The ini is empty, so it names no library.
+  TempDir dir;
+  const std::string ini = dir.file("lib.ini");
+  WriteText(ini, "");
   script->Answer(PromptKind::Message, IDOK, "gives no library \"Name\" in section \"misc\"", "Error");
-  EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), 1);  // nothing written
+  EXPECT_EQ(app.RunHeadless(ini.c_str()), 1);  // nothing written
   EXPECT_NE(app.probe.self, nullptr);
   EXPECT_EQ(app.probe.activeDuring, app.probe.self);
   EXPECT_EQ(app.probe.getDocDuring, app.probe.self);
@@ -227,7 +230,21 @@ TEST(HeadlessRun, BuildsIntoATemporaryDocumentThatIsTheActiveOne) {
   EXPECT_FALSE(app.probe.settingsModeAtEnd);
   EXPECT_EQ(app.GetCommandLineDocument(), nullptr);
   EXPECT_EQ(app.GetActiveDocument(), nullptr);
-  EXPECT_NE(log.Text().find("/libs/lib.ini"), std::string::npos);  // the import was given the path
+  EXPECT_NE(log.Text().find(ini), std::string::npos);  // the import was given the path
+}
+
+TEST(HeadlessRun, AnIniThatCannotBeOpenedIsToldAsSuchAndNothingElseRuns) {
+  QuietLog log;
+  ProbeApp app;
+  PromptScript script;
+  script->Answer(PromptKind::Message, IDOK,
+                 "Unable to open the library ini /libs/lib.ini (No such file or directory).  The library wasn't created.",
+                 "Error");
+  EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), 1);
+  EXPECT_TRUE(app.probe.interactiveAtEnd);  // neither import nor build ran
+  EXPECT_TRUE(app.probe.destroyed);
+  EXPECT_EQ(log.Text(), "Unable to open the library ini /libs/lib.ini (No such file or directory).  The library "
+                        "wasn't created.\r\n");
 }
 
 TEST(HeadlessRun, ExitStatusFollowsWhetherTheLibraryWasWritten) {
@@ -244,13 +261,16 @@ TEST(HeadlessRun, ExitStatusFollowsWhetherTheLibraryWasWritten) {
       {Probe::Start::Fail, 1, "Cannot initialize the Tallowmere", "Tallowmere"},
       {Probe::Start::Throw, 1, nullptr, nullptr},
   };
+  TempDir dir;
+  const std::string ini = dir.file("lib.ini");
+  WriteText(ini, "");
   for (const Case& c : kCases) {
     QuietLog log;
     ProbeApp app;
     app.probe.start = c.start;
     PromptScript script;
     if (c.message) script->Answer(PromptKind::Message, IDOK, c.message, c.caption);
-    EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), c.status) << static_cast<int>(c.start);
+    EXPECT_EQ(app.RunHeadless(ini.c_str()), c.status) << static_cast<int>(c.start);
     EXPECT_TRUE(app.probe.destroyed);
     EXPECT_EQ(app.GetCommandLineDocument(), nullptr);
     if (c.start == Probe::Start::Fail || c.start == Probe::Start::Throw) {
@@ -567,7 +587,9 @@ TEST(Program, IniPathRunsHeadlessWithoutADisplay) {
   EXPECT_TRUE(r.exited);  // no crash for want of a display
   EXPECT_EQ(r.status, 1);  // no library was written
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find(dir.file("missing/LIB.INI")), std::string::npos);  // the log names the ini it was given
+  // Said once, and as what it is: the ini cannot be opened.
+  EXPECT_EQ(r.err, "Unable to open the library ini " + dir.file("missing/LIB.INI") +
+                       " (No such file or directory).  The library wasn't created.\n");
 }
 
 namespace {

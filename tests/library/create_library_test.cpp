@@ -309,6 +309,49 @@ TEST_F(CreateLibraryTest, AnyNameWhoseFileNameIsValidBuilds) {
   EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{});
 }
 
+TEST_F(CreateLibraryTest, ALibraryIniWithoutAUsableGuidKeepsTheIdItIsRegisteredUnder) {
+  struct Case {
+    const char* guidLine;
+  } const kCases[] = {{""}, {"GUID=not a guid\r\n"}, {"GUID={3B6C1F0A-92D4-4E7B-8A15}\r\n"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.guidLine);
+    const std::string ini = File("guidless.ini");
+    WriteText(ini, "[misc]\r\nName=Guidless\r\nTemp=" + m_out + "\r\n" + c.guidLine);
+    std::vector<std::string> ids;
+    for (int run = 0; run < 2; ++run) {  // a headless run each: a new document with a new id
+      CTallowmereDoc doc;
+      ASSERT_TRUE(doc.OnNewDocument());
+      doc.WritePath("indicator", (m_bitmaps + "/").c_str());
+      doc.ImportIni(ini.c_str());
+      doc.CreateLibrary(false);
+      ASSERT_TRUE(doc.m_bLibraryWritten);
+      ids = RegisteredLibraries();
+      ASSERT_EQ(ids.size(), 1u) << run;  // one entry for the file, run after run
+      EXPECT_EQ(LibraryEntry(ids[0].c_str(), "Filename"), Out("Guidless.QZB"));
+    }
+    LibraryFile f(Out("Guidless.QZB"));
+    ASSERT_TRUE(f.open);
+    EXPECT_TRUE(Val(f.Header().m_guid) == GuidOf(ids[0].c_str()));
+    ASSERT_TRUE(tpath::Remove(File("registry/machine.reg")));
+  }
+  // A file registered under the ini's own id before keeps that id when the
+  // ini loses it; another file is no match.
+  const std::string ini = File("guidless.ini");
+  RegisterLibrary(GuidOf(kWorldGuid), Out("other.QZB").c_str(), "Other", "Libraries");
+  RegisterLibrary(GuidOf("{3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5A1E0}"), Out("GUIDLESS.qzb").c_str(), "Guidless",
+                  "Libraries");
+  WriteText(ini, "[misc]\r\nName=Guidless\r\nTemp=" + m_out + "\r\n");
+  CTallowmereDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  doc.WritePath("indicator", (m_bitmaps + "/").c_str());
+  doc.ImportIni(ini.c_str());
+  doc.CreateLibrary(false);
+  EXPECT_TRUE(doc.m_LibraryGuid == GuidOf("{3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5A1E0}"));
+  EXPECT_EQ(RegisteredLibraries().size(), 2u);
+  EXPECT_NE(m_log.Text().find("keeps the library id {3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5A1E0}"), std::string::npos)
+      << m_log.Text();
+}
+
 TEST_F(CreateLibraryTest, ScaleFollowsANonZeroSetting) {
   SetHeadless(m_out, "Scaled");
   struct Case {
