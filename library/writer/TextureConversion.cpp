@@ -13,6 +13,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/ui/Prompt.h"
 #include "platform/win/AtomicFile.h"
+#include "platform/win/FileUse.h"
 #include "platform/win/LowIo.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
@@ -48,6 +49,12 @@ std::string RecordText(const CString& source, const char* format, const struct s
   return FormatC("%s\n%s\n%llu %lld %lld.%09ld\n", format, tpath::Resolve(source.view()).c_str(),
                  static_cast<unsigned long long>(dds.st_ino), static_cast<long long>(dds.st_size),
                  static_cast<long long>(dds.st_mtim.tv_sec), dds.st_mtim.tv_nsec);
+}
+
+// The same file, unchanged: inode, size and time.
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 std::string RecordPath(const CString& dds) { return dds.str() + kDdsRecordExtension; }
@@ -128,35 +135,27 @@ int OpenUpToDateDds(const CString& source, const CString& dds, const char* forma
 
 int ConvertToDds(const CString& source, const CString& dds, const char* format) {
   const std::string& tool = LocateTool();
-  // The tool writes a file of this build's own beside the ".dds"; one left by
-  // a build that was killed is removed by the next writer in the folder.
-  const std::string target = tpath::FolderOf(tpath::Resolve(dds.view())) + atomicfile::TemporaryName(dds.view());
-
   // Each path is one argument of its own, so no character of a path can
-  // change what the tool is asked to do.
-  std::vector<std::string> arguments = {source.str(), format, kMipOption, target};
+  // change what the tool is asked to do. The tool's rename replaces the
+  // ".dds" of before in one step; nothing is removed first.
+  std::vector<std::string> arguments = {source.str(), format, kMipOption, dds.str()};
+  // The ".dds" of before, so that a tool that ends well but writes nothing is
+  // told from one that made a new file.
+  struct stat before {};
+  const bool existed = ::stat(tpath::Resolve(dds.view()).c_str(), &before) == 0;
   int exitCode = -1;
   if (!RunAndWait(tool.c_str(), arguments, &exitCode)) return -1;  // logged by RunAndWait
 
-  int handle = exitCode == 0 ? _open(target.c_str(), _O_RDONLY | _O_BINARY) : -1;
+  int handle = exitCode == 0 ? _open(dds, _O_RDONLY | _O_BINARY) : -1;
   struct stat st {};
-  if (handle < 0 || ::fstat(handle, &st) != 0) {
+  if (handle < 0 || ::fstat(handle, &st) != 0 || (existed && SameFile(before, st))) {
     if (handle >= 0) _close(handle);
-    tpath::Remove(target);
     Error(FormatC("%s could not convert %s into %s (exit code %d).  The library holds no image for it.", tool.c_str(),
                   source.c_str(), dds.c_str(), exitCode)
               .c_str());
     return -1;
   }
-  // The rename replaces the ".dds" of before in one step, so a build reading
-  // it meanwhile reads it whole; this build goes on with its own bytes.
-  if (!tpath::Rename(target, dds.view())) {
-    Error(FormatC("Unable to put %s in place; %s will be converted again next time.", dds.c_str(), source.c_str())
-              .c_str());
-    tpath::Remove(target);
-    return handle;
-  }
-  atomicfile::FlushFolder(tpath::FolderOf(tpath::Resolve(dds.view())));
+  // The record follows the ".dds" it describes and names that very file.
   std::string text = RecordText(source, format, st);
   if (!WriteFileAtomically(RecordPath(dds), text.data(), text.size()))
     Error(FormatC("Unable to write %s; %s will be converted again next time.", RecordPath(dds).c_str(), dds.c_str())
@@ -174,6 +173,10 @@ OutputFile CLibBmp::OpenOutputFile(uint32_t renderFlags) {
   const CString dds = DdsPathFor(doc ? doc->GetDatFolder() : CString(), fileName);
   const bool dxt3 = (renderFlags & TextureRenderFlags::kAlpha) != 0 || GetGrassEffectSwitch();
   const char* format = dxt3 ? kDxt3 : kDxt1;
+  // Builds that share the Dat folder check and make one ".dds" in turn; each
+  // copies from its handle, so a ".dds" made later for another source (two
+  // pictures of one name) never reaches it.
+  fileuse::NameLock lock(tpath::FolderOf(dds.view()), tpath::NameOf(dds.view()));
   int handle = OpenUpToDateDds(source, dds, format);
   if (handle < 0) handle = ConvertToDds(source, dds, format);
   // A failed conversion is not embedded: neither the source nor a stale ".dds".

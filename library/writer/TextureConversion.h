@@ -11,11 +11,11 @@
 // two sources with one file name, or a texture whose Alpha flag changed,
 // never share a stale ".dds".
 //
-// Builds that share a Dat folder may convert into one ".dds" at the same
-// time. Nothing is ever removed first: the tool writes a private file beside
-// the ".dds", the program opens it and renames it over the ".dds". Each build
-// copies the bytes it made or checked through its open handle, so it never
-// takes another build's picture.
+// Builds that share a Dat folder check and convert one ".dds" in turn (a lock
+// per name, in the folder's ".tallowmere.lock"). Nothing is ever removed
+// first: the tool's rename replaces the ".dds". Each build copies the bytes it
+// made or checked through its open handle, so a later conversion of another
+// picture of that name never reaches it.
 #pragma once
 
 #include "platform/mfc/CString.h"
@@ -50,13 +50,12 @@ CString DdsPathFor(const CString& datFolder, const CString& fileName);
 // names this source, this format and this file. The handle, else -1.
 int OpenUpToDateDds(const CString& source, const CString& dds, const char* format);
 
-// Runs the tool: "SOURCE FORMAT -m TARGET", where the target is a private
-// file beside the ".dds" that is then renamed over it; the record follows.
-// The handle on the new ".dds" when the tool ran, ended with exit code 0 and
-// left its file; else -1 with the failure logged (the launch failure by the
-// process runner) and the ".dds" and record of before left as they were. A
-// missing tool is told to the user and throws the framework's user
-// exception; it is looked for again at the next conversion.
+// Runs the tool: "SOURCE FORMAT -m DDS"; the record follows. The handle on
+// the new ".dds" when the tool ran, ended with exit code 0 and left it; else
+// -1 with the failure logged (the launch failure by the process runner) and
+// the record of before left as it was. A missing tool is told to the user and
+// throws the framework's user exception; it is looked for again at the next
+// conversion. The caller holds the ".dds"'s lock.
 int ConvertToDds(const CString& source, const CString& dds, const char* format);
 
 // Where the tool is looked for: the program's folder (null, as at start) or

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "platform/win/Path.h"
@@ -53,6 +54,33 @@ bool RemoveUnlessClaimed(int claim, std::string_view path) {
 
 void Release(int claim) {
   if (claim >= 0) ::close(claim);
+}
+
+NameLock::NameLock(std::string_view folder, std::string_view name) {
+  constexpr uint64_t kBytes = 1u << 16;
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  const std::string path = tpath::Join(tpath::Resolve(folder), kLockFileName);
+  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (m_fd < 0) return;
+  // Locks of the open file description: each NameLock its own, so threads of
+  // one process exclude each other as processes do.
+  struct flock byte {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(h % kBytes);
+  byte.l_len = 1;
+  int rc;
+  do rc = ::fcntl(m_fd, F_OFD_SETLKW, &byte);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+}
+
+NameLock::~NameLock() {
+  if (m_fd >= 0) ::close(m_fd);  // closing the description releases its lock
 }
 
 }  // namespace fileuse

@@ -20,4 +20,23 @@ bool RemoveUnlessClaimed(int claim, std::string_view path);
 // Gives a claim up (-1 is allowed).
 void Release(int claim);
 
+// The program's file in a folder that holds the locks of NameLock.
+constexpr const char* kLockFileName = ".tallowmere.lock";
+
+// An exclusive lock on one name in a folder, among every run and thread of
+// the program: one byte of the folder's lock file, chosen by the name (two
+// names may share a byte, which only makes one wait for the other). Not held
+// when the folder cannot take the lock file; the lock goes with its process.
+class NameLock {
+public:
+  NameLock(std::string_view folder, std::string_view name);
+  ~NameLock();
+  NameLock(const NameLock&) = delete;
+  NameLock& operator=(const NameLock&) = delete;
+  bool Held() const { return m_fd >= 0; }
+
+private:
+  int m_fd = -1;
+};
+
 }  // namespace fileuse

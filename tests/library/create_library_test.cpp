@@ -426,7 +426,7 @@ TEST_F(CreateLibraryTest, AMissingTextureToolEndsTheCommandAndKeepsThePreviousLi
   EXPECT_THROW(m_doc.CreateLibrary(false), CUserException);
   EXPECT_EQ(ReadBytes(Out("Kept.QZB")), before);
   EXPECT_FALSE(m_doc.m_bLibraryWritten);
-  EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"Kept.QZB"});
+  EXPECT_EQ(FilesIn(m_out), (std::vector<std::string>{".tallowmere.lock", "Kept.QZB"}));
 }
 
 TEST_F(CreateLibraryTest, TheDocumentsTreesReachTheLibrary) {

@@ -528,7 +528,7 @@ TEST_F(LibWriterTest, AMissingTextureToolEndsTheRunAndKeepsThePreviousLibrary) {
   EXPECT_FALSE(m_doc.m_bLibraryWritten);
   EXPECT_EQ(LibraryEntry(kWorldGuid, "Name"), "First");
   EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"kept.QZB"});  // no temporary file left
-  EXPECT_EQ(FilesIn(m_dat), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(m_dat), std::vector<std::string>{".tallowmere.lock"});  // the conversions' locks, no data file
   EXPECT_TRUE(GetConvertToDDS());
   EXPECT_FALSE(GetGrassEffectSwitch());
   EXPECT_FALSE(tpath::Exists(m_bitmaps + "/Lie Hole.tga"));

@@ -14,7 +14,6 @@
 #include "library/items/LibBmp.h"
 #include "platform/mfc/CException.h"
 #include "platform/util/Dds.h"
-#include "platform/win/AtomicFile.h"
 #include "platform/win/LowIo.h"
 #include "platform/win/Path.h"
 #include "resources/StringTable.h"
@@ -155,17 +154,8 @@ TEST_F(TextureConversionTest, AnUpToDateDdsIsReusedAndATouchedSourceConvertedAga
 
   EXPECT_EQ(bmp.GetOutputFile(0), Dds());
   EXPECT_EQ(Runs(), 1u);
-  // The tool writes a private file beside the ".dds", which then replaces it.
   std::vector<std::string> run = Lines(ReadText(m_runs));
-  const std::string head = "[" + bmp.GetPath().str() + "] [DXT1] [-m] [" + m_dir.file("dat/");
-  ASSERT_EQ(run[0].substr(0, head.size()), head);
-  const std::string target = run[0].substr(head.size(), run[0].size() - head.size() - 1);
-  long pid = 0;
-  EXPECT_TRUE(atomicfile::IsTemporaryName(target, &pid)) << target;
-  EXPECT_EQ(pid, static_cast<long>(::getpid()));
-  EXPECT_EQ(target.rfind(".grass.tga.dds.", 0), 0u) << target;
-  EXPECT_FALSE(tpath::Exists(m_dir.file("dat/" + target)));
-  EXPECT_EQ(ReadText(Dds().str()), "fake dds");
+  EXPECT_EQ(run[0], "[" + bmp.GetPath().str() + "] [DXT1] [-m] [" + Dds().str() + "]");
   EXPECT_EQ(bmp.GetOutputFile(0), Dds());
   EXPECT_EQ(Runs(), 1u);  // reused
 
@@ -262,7 +252,8 @@ TEST_F(TextureConversionTest, AStaleDdsIsNotEmbeddedWhenItsConversionFailsAndSta
   }
   EXPECT_EQ(bmp.GetOutputFile(0), Dds());  // DXT1 again: the file of before is right for it
   EXPECT_EQ(Runs(), 3u);
-  EXPECT_EQ(FilesIn(m_dir.file("dat")), (std::vector<std::string>{"grass.tga.dds", "grass.tga.dds.src"}));
+  EXPECT_EQ(FilesIn(m_dir.file("dat")),
+            (std::vector<std::string>{".tallowmere.lock", "grass.tga.dds", "grass.tga.dds.src"}));
 }
 
 TEST_F(TextureConversionTest, ThePayloadOfAConvertedBitmapIsTheDds) {
