@@ -47,6 +47,7 @@ const BuiltinBitmaps::Row BuiltinBitmaps::kRows[builtin::kCount] = {
 namespace {
 
 constexpr const char* kDefaultBitmapFolder = "Bitmaps";
+constexpr int kClaimAttempts = 3;
 
 struct State {
   CString folder;                         // "" until the first Extract that finds one
@@ -125,8 +126,14 @@ bool BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
     // a file in use is claimed, so that the run that wrote it keeps it until
     // no run needs it any more.
     if (claim >= 0) return false;
-    claim = fileuse::Claim(path.view());
-    if (claim >= 0 || tpath::Exists(path.view())) return false;  // a file that cannot be read is kept too
+    // A file that another run writes at this moment appears between the two
+    // looks; one that stays unclaimable cannot be read and is kept as it is.
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+      claim = fileuse::Claim(path.view());
+      if (claim >= 0) return false;
+      if (!tpath::Exists(path.view())) break;
+    }
+    if (tpath::Exists(path.view())) return false;
     CLibBmp bitmap;
     bitmap.LoadFromResource(resourceId);
     if (!WriteDib(bitmap.GetDib(), path, bitmap.GetRawResourceSize())) return false;
