@@ -46,14 +46,7 @@ std::string RecordText(const CString& source, const char* format) {
 std::string RecordPath(const CString& dds) { return dds.str() + kDdsRecordExtension; }
 
 bool ReadSmallFile(const std::string& path, std::string& text) {
-  long long size = tpath::FileSize(path);
-  if (size < 0 || size > kMaxRecordBytes) return false;
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) return false;
-  text.assign(static_cast<size_t>(size), '\0');
-  size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return got == text.size();
+  return tpath::ReadWholeFile(path, text, kMaxRecordBytes) == tpath::ReadStatus::Ok;
 }
 
 bool HasDdsExtension(const CString& fileName) {

@@ -17,6 +17,7 @@
 #include "platform/win/Path.h"
 #include "shared/TextureFlags.h"
 #include "tests/editor/QtTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,8 +93,7 @@ TEST_F(InteractiveEditorTest, LibraryDocumentsOfTheEditorAreTheActiveDocument) {
 }
 
 TEST_F(InteractiveEditorTest, ShowLogFileOpensTheLogAsALogDocument) {
-  ShowErrors(false);
-  SetLogFile(CString(dir.file("lib.log")));
+  LogCapture log(dir.file("lib.log"));
   Error("a logged problem");
   CTallowmereApp app;
   struct Seen {
@@ -110,8 +110,6 @@ TEST_F(InteractiveEditorTest, ShowLogFileOpensTheLogAsALogDocument) {
     frame.close();
   });
   EXPECT_EQ(Run(app), 0);
-  SetLogFile(CString());
-  ShowErrors(true);
   EXPECT_TRUE(seen.isLog);
   EXPECT_EQ(seen.windows, 1);
   EXPECT_EQ(seen.active, nullptr);  // a log document is no library

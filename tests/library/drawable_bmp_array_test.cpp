@@ -8,6 +8,7 @@
 #include "library/FileSearch.h"
 #include "platform/assettools/Log.h"
 #include "tests/library/TestItem.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -17,20 +18,10 @@ namespace {
 class DrawableBmpArrayTest : public ::testing::Test {
 protected:
   ~DrawableBmpArrayTest() override { list.DeleteAllItems(); }
-  void SetUp() override {
-    ShowErrors(false);
-    SetLogFile(CString(dir.file("run.log")));
-  }
-  void TearDown() override {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Log() {
-    CloseLogFile();
-    return ReadText(dir.file("run.log"));
-  }
+  std::string Log() { return m_log.Text(); }
 
   TempDir dir;
+  LogCapture m_log;
   CDrawableBmpArray list;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Path.h"
 #include "shared/TexRenderProps.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,26 +102,6 @@ public:
 inline bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-
-// The log of a test, in its own file.
-class ScopedLog {
-public:
-  explicit ScopedLog(const std::string& path) : m_path(path) {
-    ShowErrors(false);
-    SetLogFile(CString(path));
-  }
-  ~ScopedLog() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_path);
-  }
-
-private:
-  std::string m_path;
-};
 
 // The active document as an application would give it, for a scope.
 class FixedActiveDocument : public ActiveDocumentSource {

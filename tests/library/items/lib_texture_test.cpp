@@ -307,7 +307,7 @@ TEST_F(LibTextureTest, AnAlphaTextureIsConvertedWithDxt3) {
 
 TEST_F(LibTextureTest, AnUnreadableTextureGivesAnEmptyPayloadAndALogEntry) {
   SetConvertToDDS(false);
-  ScopedLog log(File("textures.log"));
+  LogCapture log(File("textures.log"));
   CLibTexture* texture = Loaded("lost.tga");
   ASSERT_TRUE(tpath::Remove(File("lost.tga")));
   Entry image = WriteEntryOf(*texture, m_dir, 0);

@@ -80,7 +80,7 @@ protected:
 
   TempDir m_dir;
   ItemSwitchesScope m_switches;
-  ScopedLog m_log;
+  LogCapture m_log;
   PromptScript m_prompts;
   CTallowmereDoc m_doc;
   std::string m_source;
