@@ -10,9 +10,17 @@
 
 #include "platform/d3d/D3DXMesh.h"
 #include "platform/d3d/Display.h"
-#include "shared/CourseData.h"
 
 namespace {
+
+// A vertex of format 0x242: position, diffuse colour, two texture coordinate sets.
+struct TerrainVertex {
+  float x, y, z;
+  uint32_t color;
+  float u, v, u2, v2;
+};
+static_assert(sizeof(TerrainVertex) == 32);
+constexpr DWORD kTerrainVertexFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | (2 << D3DFVF_TEXCOUNT_SHIFT);
 
 constexpr DWORD kCells = 1000;  // per side: 2 * 1000 * 1000 faces
 

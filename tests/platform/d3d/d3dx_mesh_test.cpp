@@ -9,9 +9,17 @@
 #include <vector>
 
 #include "platform/d3d/Display.h"
-#include "shared/CourseData.h"
 
 namespace {
+
+// A vertex of format 0x242: position, diffuse colour, two texture coordinate sets.
+struct TerrainVertex {
+  float x, y, z;
+  uint32_t color;
+  float u, v, u2, v2;
+};
+static_assert(sizeof(TerrainVertex) == 32);
+constexpr DWORD kTerrainVertexFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | (2 << D3DFVF_TEXCOUNT_SHIFT);
 
 constexpr DWORD F = kNoAdjacentFace;
 using Face = std::array<DWORD, 3>;
