@@ -10,6 +10,7 @@
 #include "app/LogDoc.h"
 #include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
+#include "library/ProgramSwitches.h"
 #include "library/items/LibTexture.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
@@ -171,6 +172,7 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
     WriteText(dir.file("grass.bmp"), "not really a picture");
     texture->Load(dir.file("grass.bmp").c_str());
     doc->m_Textures.Add(texture);
+    SwitchesScope switches;
     SetConvertToDDS(true);
     SetTextureToolFolder(dir.file("no-tools").c_str());
     {
@@ -183,7 +185,6 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
         seen.userExceptionEnded = false;
       }
     }
-    SetTextureToolFolder(nullptr);
     doc->SetModifiedFlag(FALSE);
     frame.close();
   });

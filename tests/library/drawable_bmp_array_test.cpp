@@ -1,4 +1,5 @@
 #include "library/DrawableBmpArray.h"
+#include "library/ProgramSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,13 @@ TEST_F(DrawableBmpArrayTest, AddTextureIfAbsentLoadsAndAppendsOneTexturePerName)
          return new TestItem("texture");
        },
        [](CDrawableBmp& t) { static_cast<TestItem&>(t).typeWord = 0; }});
-  SetMissingFileQuestion(false);
-  list.Add(TestItem::Named("rock.tga", "rock.tga"));
-  EXPECT_EQ(list.AddTextureIfAbsent("C:\\one\\Grass.tga"), 1);
-  EXPECT_EQ(list.AddTextureIfAbsent("D:/two/GRASS.TGA"), 1);
-  EXPECT_EQ(list.AddTextureIfAbsent("E:\\rock.tga"), 0);
-  SetMissingFileQuestion(true);
+  {
+    ScopedSwitch noQuestion(&ProgramSwitches::missingFileQuestion, false);
+    list.Add(TestItem::Named("rock.tga", "rock.tga"));
+    EXPECT_EQ(list.AddTextureIfAbsent("C:\\one\\Grass.tga"), 1);
+    EXPECT_EQ(list.AddTextureIfAbsent("D:/two/GRASS.TGA"), 1);
+    EXPECT_EQ(list.AddTextureIfAbsent("E:\\rock.tga"), 0);
+  }
   CDrawableBmpArray::SetTextureFactory(previous);
 
   EXPECT_EQ(made, 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/RememberedSchema.h"
@@ -118,22 +119,20 @@ private:
   ActiveDocumentSource* m_previous;
 };
 
-// Program-wide state of the items, put back at the end of a test: conversion
-// on, grass-effect switch off, the texture tool in the program's folder, the
-// missing-file question on, the built-in bitmaps' working folder forgotten.
+// Program-wide state of the items, put back at the end of a test: every
+// program-wide switch, and the built-in bitmaps' working folder forgotten.
 class ItemSwitchesScope {
 public:
   ItemSwitchesScope() { BuiltinBitmaps::ResetWorkingFolder(); }
   ~ItemSwitchesScope() {
-    SetConvertToDDS(true);
-    SetGrassEffectSwitch(false);
-    SetTextureToolFolder(nullptr);
-    SetMissingFileQuestion(true);
     BuiltinBitmaps::Cleanup();
     BuiltinBitmaps::ResetWorkingFolder();
   }
   ItemSwitchesScope(const ItemSwitchesScope&) = delete;
   ItemSwitchesScope& operator=(const ItemSwitchesScope&) = delete;
+
+private:
+  SwitchesScope m_switches;
 };
 
 // A test's own world for items: a scratch folder (also standing in for the

@@ -1,3 +1,4 @@
+#include "library/ProgramSwitches.h"
 #include "library/items/LibTexture.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,6 @@ CObject* LoadWholeObject(const std::vector<uint8_t>& bytes) {
   EXPECT_EQ(remaining, 0u);
   return object;
 }
-
-// Restores the three texture-origin switches.
-struct OriginScope {
-  ~OriginScope() {
-    SetTournamentTextures(false);
-    SetTerrainTextures(false);
-    SetStructureTextures(false);
-  }
-};
 
 class LibTextureTest : public ItemWorld {
 protected:
@@ -163,7 +155,7 @@ TEST_F(LibTextureTest, AutomaticRenderFlagsFollowNameAlphaAndOrigin) {
 }
 
 TEST_F(LibTextureTest, WhereTheTextureComesFromAddsOneFlag) {
-  OriginScope restore;
+  SwitchesScope restore;
   std::string path = File("rock.tga");
   WriteTga(path, 4, 4, 24);
   struct Case {
