@@ -158,8 +158,9 @@ TEST_F(ItemPagesTest, CellsFollowTheMetricsAndCarryTheListIndexWithGaps) {
       QRect tool = c.page->ToolRects()[n];
       EXPECT_EQ(tool, c.page->GetCellRect(static_cast<int>(n)).translated(0, -8));
       EXPECT_EQ(c.page->HitTest(CentreOf(tool)), c.indices[n]);
-      EXPECT_EQ(c.page->ToolTexts()[n].toStdString(), m_doc.m_Textures[c.indices[n]]->GetPath().c_str());
-      EXPECT_TRUE(c.page->ToolTexts()[n].endsWith("t" + QString::number(c.indices[n]) + ".tga"));
+      // The full path, kept with "\\" in the item, is shown as the file's own path.
+      ASSERT_NE(m_doc.m_Textures[c.indices[n]]->GetPath().Find('\\'), -1);
+      EXPECT_EQ(c.page->ToolTexts()[n].toStdString(), File("t" + std::to_string(c.indices[n]) + ".tga"));
     }
     EXPECT_EQ(c.page->HitTest(QPoint(2, 2)), -1);  // the margin of cell 0
     EXPECT_EQ(c.page->ItemAt(QPoint(2, 2)), nullptr);
