@@ -55,8 +55,6 @@ constexpr QRect kRemoveAllUnits{259, 380, 50, 14};
 int g_labelFontUsers = 0;
 std::unique_ptr<QFont> g_labelFont;
 
-QFont& LabelFont() { return *g_labelFont; }
-
 void AcquireLabelFont() {
   if (g_labelFontUsers++ > 0) return;
   g_labelFont = std::make_unique<QFont>(QStringLiteral("Arial"));
@@ -95,6 +93,8 @@ LibBitmapsPageC::LibBitmapsPageC(CDrawableBmpArray* items, UINT captionId, UINT 
 }
 
 LibBitmapsPageC::~LibBitmapsPageC() { ReleaseLabelFont(); }
+
+const QFont& LibBitmapsPageC::LabelFont() { return *g_labelFont; }
 
 bool LibBitmapsPageC::Accepts(CDrawableBmp*) { return true; }
 
@@ -166,6 +166,8 @@ BOOL LibBitmapsPageC::UpdateData(BOOL) {
 }
 
 QRect LibBitmapsPageC::GetCellRect(int n) { return ToQRect(m_grid.CellRect(n)); }
+
+QRect LibBitmapsPageC::DrawnCell(int n) const { return ToQRect(m_grid.DrawnCell(n, ScrollPosition())); }
 
 QRect LibBitmapsPageC::GridArea() const { return ToQRect(m_grid.Area()); }
 

@@ -17,6 +17,7 @@ class CBitmapDialog;
 class CDrawableBmp;
 class CDrawableBmpArray;
 class QComboBox;
+class QFont;
 class QPainter;
 class QPushButton;
 class QScrollBar;
@@ -65,6 +66,8 @@ public:
   virtual bool Accepts(CDrawableBmp* item);
   // The rectangle of cell position n, unscrolled.
   virtual QRect GetCellRect(int n);
+  // Cell position n where it is drawn now.
+  QRect DrawnCell(int n) const;
   // The list index under the point (client coordinates), -1 for none. In
   // single-item mode the selected entry of the item list, wherever the point.
   virtual int HitTest(QPoint point);
@@ -79,6 +82,9 @@ public:
   CDrawableBmp* ItemAt(QPoint point);
   // The item at the list index when the page shows it, else null.
   CDrawableBmp* GetItem(int index);
+  // The font of the cells' numbers and titles, which every item page shares;
+  // only while a page exists.
+  static const QFont& LabelFont();
   // Marks the application's active library document modified.
   static void SetDocModified();
 
