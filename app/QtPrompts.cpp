@@ -106,7 +106,8 @@ QWidget* QtPrompts::OwnerFor(void* requested) const {
 void QtPrompts::SetUpMessageBox(QMessageBox& box, const MessageRequest& request) {
   const ButtonSet& set = ButtonsFor(request.type);
   box.setWindowTitle(ToQString(request.caption));
-  box.setText(ToQString(request.text));
+  // Paths in the program's texts may carry "\\"; a person here reads "/".
+  box.setText(ToDisplayPath(request.text));
   box.setTextFormat(Qt::PlainText);
   box.setIcon(IconFor(request.type));
   box.setStandardButtons(set.buttons);

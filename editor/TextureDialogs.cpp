@@ -16,6 +16,7 @@
 #include "library/items/LibTexture.h"
 #include "library/items/TextureFlags.h"
 #include "platform/ui/Prompt.h"
+#include "platform/win/Path.h"
 #include "resources/StringTable.h"
 
 namespace {
@@ -212,7 +213,7 @@ CRenderPropsDlg::CRenderPropsDlg(CLibTexture* texture, QWidget* parent)
   CTallowmereDoc* doc = GetDoc();
   const int grass = m_Props.m_grassEffect;
   if (doc && grass >= 0 && grass < doc->m_GrassTextures.GetSize() && doc->m_GrassTextures.GetAt(grass))
-    m_strGrassPath = doc->m_GrassTextures.GetAt(grass)->GetPath();
+    m_strGrassPath = tpath::ToSlashes(doc->m_GrassTextures.GetAt(grass)->GetPath().view());  // shown, never stored
 
   m_builder.Group("Texture Address", {7, 7, 110, 92});
   auto* addresses = new QButtonGroup(this);

@@ -123,6 +123,16 @@ TEST_F(QtPromptsTest, BoxShowsCaptionTextAndIconOfTheRequest) {
   }
 }
 
+// The program keeps its paths with "\\" where the Parts give them so; the
+// person reads them with "/", the questions about missing files included.
+TEST_F(QtPromptsTest, PathsInABoxAreShownWithSlashes) {
+  QMessageBox box;
+  MessageRequest request = Request(MB_YESNOCANCEL, "Current object = Textures. Unable to find \\home\\me\\grass.tga.");
+  request.kind = PromptKind::MissingFile;
+  QtPrompts::SetUpMessageBox(box, request);
+  EXPECT_EQ(box.text(), "Current object = Textures. Unable to find /home/me/grass.tga.");
+}
+
 TEST_F(QtPromptsTest, FirstButtonIsTheDefault) {
   QMessageBox box;
   QtPrompts::SetUpMessageBox(box, Request(MB_YESNOCANCEL));

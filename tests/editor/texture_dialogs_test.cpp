@@ -269,7 +269,8 @@ TEST_F(TextureDialogsTest, GrassPathShowsOnlyAnIndexInsideTheDocumentsList) {
   WriteTga(grass, 8, 8, 32);
   const int index = m_doc.AddEffectTexture(grass.c_str());
   ASSERT_EQ(index, 0);
-  const QString path = QString::fromUtf8(m_doc.m_GrassTextures.GetAt(0)->GetPath().c_str());
+  // The full path, shown with "/" whatever the item keeps.
+  const QString path = QString::fromStdString(grass);
   struct Case {
     int16_t grass;
     QString shown;
