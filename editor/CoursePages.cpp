@@ -10,6 +10,7 @@
 
 #include "app/QtText.h"
 #include "app/TallowmereApp.h"
+#include "editor/Dialog.h"
 #include "editor/DialogUnits.h"
 #include "editor/LightSheet.h"
 #include "library/IniFileSubstitute.h"
@@ -245,7 +246,7 @@ CMiscOptionsPage::CMiscOptionsPage(CTallowmereDoc* document)
   for (int i = 0; i < 4; ++i) {
     dgnGrid->addWidget(Label(dgnLabels[i], dgn), i, 0);
     QLineEdit* e = edit(dgn, kDgnLeftEdit + i);
-    e->setReadOnly(true);
+    MakeReadOnly(e);
     dgnGrid->addWidget(e, i, 1);
   }
   QPushButton* reset = AddButton(dgn, "Reset", kResetButton);

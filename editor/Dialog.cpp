@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,6 +16,14 @@
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
+
+void MakeReadOnly(QLineEdit* edit) {
+  edit->setReadOnly(true);
+  QPalette palette = edit->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+  edit->setPalette(palette);
+}
 
 QWidget* TemplateBuilder::Place(QWidget* control, int id, QRect units) {
   if (id != 0) control->setObjectName(QString::number(id));

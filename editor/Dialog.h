@@ -25,6 +25,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+// Makes an edit read-only and shows it so, on the face colour of its window
+// instead of the colour of a field one can type into.
+void MakeReadOnly(QLineEdit* edit);
+
 // Makes the controls of a template, placed in dialog units on the parent.
 class TemplateBuilder {
 public:

@@ -234,7 +234,7 @@ CRenderPropsDlg::CRenderPropsDlg(CLibTexture* texture, QWidget* parent)
   m_builder.Label("Unique ID", {7, 124, 50, 8})->hide();
   m_builder.Edit(kUniqueId, {60, 122, 40, 14})->hide();
   m_builder.Group("Grass Effect Texture", {7, 140, 288, 30});
-  m_builder.Edit(kGrassPathId, {14, 151, 200, 14})->setReadOnly(true);
+  MakeReadOnly(m_builder.Edit(kGrassPathId, {14, 151, 200, 14}));
   QPushButton* change = m_builder.Button(kChangeGrassId, "Change", {218, 151, 36, 14});
   connect(change, &QPushButton::clicked, this, [this] { OnChangeGrass(); });
   QPushButton* reset = m_builder.Button(kResetGrassId, "Reset", {256, 151, 36, 14});

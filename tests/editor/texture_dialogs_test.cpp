@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPalette>
 
 #include "editor/BallBehaviourSheet.h"
 #include "editor/ObjectDialogs.h"
@@ -281,6 +282,10 @@ TEST_F(TextureDialogsTest, GrassPathShowsOnlyAnIndexInsideTheDocumentsList) {
     CRenderPropsDlg dialog(texture, nullptr);
     dialog.OnInitDialog();
     EXPECT_EQ(TextOf(dialog, CRenderPropsDlg::kGrassPathId), c.shown) << c.grass;
+    // A field that takes no typing, and looks it.
+    QLineEdit* field = EditOf(dialog, CRenderPropsDlg::kGrassPathId);
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->palette().color(QPalette::Base), field->palette().color(QPalette::Window));
   }
 }
 
