@@ -13,6 +13,7 @@
 
 #include "app/QtText.h"
 #include "editor/DialogUnits.h"
+#include "editor/TemplateFit.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
@@ -93,7 +94,19 @@ CDialog::CDialog(UINT templateId, QSize templateUnits, const char* caption, QWid
 
 int CDialog::DoModal() {
   OnInitDialog();
+  FitToTexts();
   return exec();
+}
+
+void CDialog::FitToTexts() {
+  if (m_fitted) return;
+  m_fitted = true;
+  if (const int grown = FitTemplateToTexts(*this); grown > 0) setFixedSize(width() + grown, height());
+}
+
+void CDialog::showEvent(QShowEvent* event) {
+  FitToTexts();
+  QDialog::showEvent(event);
 }
 
 BOOL CDialog::OnInitDialog() {
