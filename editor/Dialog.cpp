@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/QtText.h"
 #include "editor/DialogUnits.h"
+#include "editor/QtText.h"
 #include "editor/TemplateFit.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/Prompt.h"

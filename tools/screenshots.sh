@@ -6,5 +6,5 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/release}
 QT_QPA_PLATFORM=offscreen TALLOWMERE_SCREENSHOTS="$top/docs" \
-  "$build/bin/ui_tests" --gtest_filter='ScreenshotTest.*'
+  "$build/bin/app_tests" --gtest_filter='ScreenshotTest.*'
 ls -l "$top"/docs/*.png

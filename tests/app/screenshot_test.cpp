@@ -21,9 +21,9 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "platform/util/Dib.h"
 #include "platform/win/Path.h"
+#include "shared/TextureFlags.h"
 #include "tests/app/ShellFixture.h"
 
 namespace {

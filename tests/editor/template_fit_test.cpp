@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "tests/app/QtTestSupport.h"
+#include "tests/editor/QtTestSupport.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibObjRect.h"
 #include "library/items/LibSound.h"
-#include "library/items/TextureFlags.h"
+#include "shared/TextureFlags.h"
 #include "tests/editor/DialogTestSupport.h"
 
 using namespace testing_support;
