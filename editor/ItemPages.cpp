@@ -1,6 +1,5 @@
 #include "editor/ItemPages.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -285,7 +284,7 @@ void LibBitmapsPageC::OnVScroll(int code, int thumbPosition) {
 
 void LibBitmapsPageC::OnMouseWheel(int notches) {
   if (!m_scrollBar || notches == 0) return;
-  ScrollTo(m_grid.WheelTarget(m_scrollBar->value(), notches, QApplication::wheelScrollLines()));
+  ScrollTo(m_grid.WheelTarget(m_scrollBar->value(), notches));
 }
 
 void LibBitmapsPageC::ScrollTo(int position) {

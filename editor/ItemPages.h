@@ -96,7 +96,7 @@ public:
   // Page Down ask for.
   void OnVScroll(int code, int thumbPosition);
   // Whole notches of the mouse wheel (positive: away from the user) scroll
-  // the grid as a scroll view does, a few rows a notch.
+  // the grid a row each, as the scroll bar's arrows do.
   void OnMouseWheel(int notches);
   void OnLButtonDblClk(QPoint point);
   // Sets the context item for the point (screen coordinates) and shows the

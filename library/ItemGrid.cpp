@@ -70,10 +70,10 @@ int ItemGrid::ScrollTarget(int code, int current, int thumbPosition) const {
   return AtLeastTop(position);
 }
 
-int ItemGrid::WheelTarget(int current, int notches, int linesPerNotch) const {
-  // As a scroll view takes the wheel: so many lines a notch, never more than
-  // a page at once.
-  long long distance = static_cast<long long>(std::abs(notches)) * std::max(0, linesPerNotch) * m_metrics.cellHeight;
+int ItemGrid::WheelTarget(int current, int notches) const {
+  // A row a notch: rows of thumbnails are tall, and the range reaches past
+  // the last row, so larger steps would leave the page empty at a turn.
+  long long distance = static_cast<long long>(std::abs(notches)) * m_metrics.cellHeight;
   distance = std::min<long long>(distance, std::max(0, m_clientHeight));
   const long long position = notches > 0 ? current - distance : current + distance;
   return AtLeastTop(static_cast<int>(position));

@@ -88,9 +88,9 @@ public:
   // bar then keeps it inside its range.
   int ScrollTarget(int code, int current, int thumbPosition) const;
   // The position after whole wheel notches (positive: away from the user,
-  // towards the top), linesPerNotch rows each, at most one client height in
-  // all; never above the grid's top.
-  int WheelTarget(int current, int notches, int linesPerNotch) const;
+  // towards the top), a row each as the scroll bar's arrows move it, at most
+  // one client height at once; never above the grid's top.
+  int WheelTarget(int current, int notches) const;
 
 private:
   int AtLeastTop(int position) const { return position < m_area.top ? m_area.top : position; }

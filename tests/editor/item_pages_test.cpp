@@ -523,16 +523,14 @@ TEST_F(ItemPagesTest, ScrollingMovesByCellsAndPagesWithinTheRange) {
   }
 }
 
-// The wheel scrolls as a scroll view does: a few rows a notch, never more
-// than a page, over the grid and over its scroll bar alike; Page Up and Page
-// Down as the scroll bar's page steps.
+// The wheel scrolls the grid a row a notch, as the scroll bar's arrows do,
+// never more than a page at once, over the grid and over its scroll bar
+// alike; Page Up and Page Down as the scroll bar's page steps.
 TEST_F(ItemPagesTest, WheelAndPageKeysScrollTheGridByRows) {
   for (int i = 0; i < 60; ++i) AddTexture(m_doc.m_Textures, "t" + std::to_string(i) + ".tga", 0x1);
   auto page = Shown(std::make_unique<TexturePageC>(&m_doc.m_Textures));
   QScrollBar* bar = page->ScrollBar();
-  const int row = 150, lines = QApplication::wheelScrollLines();
-  ASSERT_GT(lines, 0);
-  const int notch = std::min(lines * row, page->height());
+  const int row = 150, pageStep = page->height();
   auto wheel = [](QWidget* target, int delta) {
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -549,18 +547,18 @@ TEST_F(ItemPagesTest, WheelAndPageKeysScrollTheGridByRows) {
     int expected;
     const char* what;
   } const kSteps[] = {
-      {[&] { wheel(page.get(), -120); }, 8 + notch, "a notch towards the user"},
-      {[&] { wheel(page.get(), -60); }, 8 + notch, "half a notch waits for the other half"},
-      {[&] { wheel(page.get(), -60); }, 8 + 2 * notch, "which completes it"},
-      {[&] { wheel(page.get(), 120); }, 8 + notch, "a notch away from the user"},
-      {[&] { wheel(bar, -120); }, 8 + 2 * notch, "over the scroll bar"},
-      {[&] { key(Qt::Key_PageUp); }, 8 + 2 * notch - page->height(), "Page Up"},
-      {[&] { key(Qt::Key_PageDown); }, 8 + 2 * notch, "Page Down"},
-      {[&] { wheel(page.get(), 5 * 120); }, 8 + 2 * notch - page->height(), "five notches: one page"},
+      {[&] { wheel(page.get(), -120); }, 8 + row, "a notch towards the user"},
+      {[&] { wheel(page.get(), -60); }, 8 + row, "half a notch waits for the other half"},
+      {[&] { wheel(page.get(), -60); }, 8 + 2 * row, "which completes it"},
+      {[&] { wheel(page.get(), 120); }, 8 + row, "a notch away from the user"},
+      {[&] { wheel(bar, -120); }, 8 + 2 * row, "over the scroll bar"},
+      {[&] { key(Qt::Key_PageDown); }, 8 + 2 * row + pageStep, "Page Down"},
+      {[&] { key(Qt::Key_PageUp); }, 8 + 2 * row, "Page Up"},
+      {[&] { wheel(page.get(), -20 * 120); }, 8 + 2 * row + pageStep, "twenty notches at once: one page"},
   };
   for (const Step& step : kSteps) {
     step.act();
-    EXPECT_EQ(bar->value(), std::max(5, step.expected)) << step.what;
+    EXPECT_EQ(bar->value(), step.expected) << step.what;
     // The tooltips and the hit test follow the cells.
     EXPECT_EQ(page->ToolRects()[0], page->GetCellRect(0).translated(0, -bar->value())) << step.what;
   }

@@ -156,21 +156,20 @@ TEST(ItemGrid, ScrollRequestsMoveByCellsPagesAndTheThumb) {
     EXPECT_EQ(grid.ScrollTarget(c.code, c.current, c.thumb), c.expected) << c.code << " from " << c.current;
 }
 
-TEST(ItemGrid, AWheelNotchScrollsItsLinesOfRowsAndNeverMoreThanAPage) {
+TEST(ItemGrid, AWheelNotchScrollsARowAndNeverMoreThanAPage) {
   const ItemGrid grid = TexturePage();
   struct Case {
-    int current, notches, lines, expected;
+    int current, notches, expected;
   } const kCases[] = {
-      {8, -1, 1, 158},    // towards the user: down one row
-      {8, -1, 3, 458},    // three lines a notch
-      {458, 1, 3, 8},     // away from the user: back up
-      {8, -2, 3, 658},    // six rows would pass a page; one page it is
-      {100, 1, 3, 5},     // never above the grid's top
-      {8, 0, 3, 8},
+      {8, -1, 158},   // towards the user: down one row
+      {158, 1, 8},    // away from the user: back up
+      {8, -3, 458},   // a fast turn: three rows
+      {8, -6, 658},   // six rows would pass a page; one page it is
+      {100, 1, 5},    // never above the grid's top
+      {8, 0, 8},
   };
   for (const Case& c : kCases)
-    EXPECT_EQ(grid.WheelTarget(c.current, c.notches, c.lines), c.expected)
-        << c.notches << " notches of " << c.lines << " from " << c.current;
+    EXPECT_EQ(grid.WheelTarget(c.current, c.notches), c.expected) << c.notches << " notches from " << c.current;
 }
 
 TEST(ItemGrid, ATitleIsTheFileNameCutAtItsLastDotAndToTheBuffer) {
