@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/AboutDlg.h"
+#include "app/DocManager.h"
 #include "editor/BallBehaviourSheet.h"
 #include "editor/CoursePages.h"
 #include "editor/ItemPages.h"
@@ -146,7 +147,7 @@ protected:
   int m_checked = 0;
 };
 
-TEST_F(LabelFitTest, EveryTextOfTheItemDialogsFits) {
+TEST_F(LabelFitTest, EveryTextOfTheDialogsFits) {
   CLibTexture* texture = AddTexture("grass.tga", TextureTypeFlags::kOtherTerrain);
   {
     CTexturePropsDlg dialog(texture, nullptr);
@@ -190,7 +191,11 @@ TEST_F(LabelFitTest, EveryTextOfTheItemDialogsFits) {
     CAboutDlg dialog;
     Check(dialog, "About");
   }
-  EXPECT_EQ(m_checked, 8);
+  {
+    CNewTypeDlg dialog({}, nullptr);
+    Check(dialog, "New");
+  }
+  EXPECT_EQ(m_checked, 9);
 }
 
 TEST_F(LabelFitTest, EveryTextOfTheBallBehaviourPagesFits) {
