@@ -459,7 +459,6 @@ TEST_F(DesignerSessionTest, CreateLibraryKeepsPaintingButTakesNoInputWhileTheToo
     PokeAt(probe);
     probe.hide();
   });
-  SetTextureToolFolder(nullptr);
   ShowErrors(true);
 
   EXPECT_TRUE(tpath::Exists(target));
