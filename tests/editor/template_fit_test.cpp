@@ -26,7 +26,7 @@ W* Placed(QWidget& parent, const char* text, QRect geometry) {
   return w;
 }
 
-// A template as tight as those the issue found: a check box in a group too
+// A template as tight as the ones a designer met: a check box in a group too
 // narrow for its text, a field right of the group, a long field below both,
 // and OK and Cancel at the bottom, Cancel under the place that opens.
 TEST_F(TemplateFitTest, ATooNarrowControlOpensTheTemplateAtItsRightEdge) {
