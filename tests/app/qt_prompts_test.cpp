@@ -123,7 +123,7 @@ TEST_F(QtPromptsTest, BoxShowsCaptionTextAndIconOfTheRequest) {
   }
 }
 
-// The program keeps its paths with "\\" where the Parts give them so; the
+// The program keeps its paths with "\\" where it stores them so; the
 // person reads them with "/", the questions about missing files included.
 TEST_F(QtPromptsTest, PathsInABoxAreShownWithSlashes) {
   QMessageBox box;
@@ -331,7 +331,7 @@ TEST_F(QtPromptsTest, FileDialogAnswersTheChosenPathsOrCancelled) {
 
 namespace {
 
-// The folder chooser as the user meets it: the Part's open dialog with the
+// The folder chooser as the user meets it: the open dialog with the
 // placeholder name, driven as a person would drive it.
 class FolderChooserTest : public QtPromptsTest {
 protected:
