@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and the two jobs of the README:
 #   ./build.sh run    install what is missing, build, build the example library
-#   ./build.sh test   install what is missing, build, run every test, fuzz
+#   ./build.sh test   install what is missing, check the layers, build, run every test, fuzz
 # TALLOWMERE_JOBS caps the parallel jobs (default: every core);
 # TALLOWMERE_FUZZ_SECONDS is how long each fuzz target runs (default 20).
 set -euo pipefail
@@ -98,10 +98,11 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    # Tests on whatever an earlier "run" left in the cache.
+    # No file includes a header of a layer above its own; only the UI uses Qt.
+    cmake -DROOT="$top" -P "$top/cmake/CheckLayers.cmake"
+    # BUILD_TESTING explicitly: "run" leaves it off in build/release.
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DTALLOWMERE_WERROR=ON -DBUILD_TESTING=ON
-    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTALLOWMERE_SANITIZE=ON -DTALLOWMERE_WERROR=ON \
-      -DBUILD_TESTING=ON
+    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTALLOWMERE_SANITIZE=ON -DTALLOWMERE_WERROR=ON -DBUILD_TESTING=ON
     export QT_QPA_PLATFORM=offscreen
     run_tests build/release
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

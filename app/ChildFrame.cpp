@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QStyle>
 
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/mfc/Document.h"
 
 CMDIChildWnd::CMDIChildWnd(CDocument* document, QWidget* parent) : QMdiSubWindow(parent), m_document(document) {
@@ -23,7 +23,7 @@ void CMDIChildWnd::SetView(QWidget* widget, CView* view) {
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle() {
-  if (m_document) setWindowTitle(ToQString(m_document->GetTitle()));
+  if (m_document) setWindowTitle(ToDisplayPath(m_document->GetTitle()));
 }
 
 void CMDIChildWnd::CloseWithoutAsking() {

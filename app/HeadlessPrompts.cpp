@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "app/QtApplication.h"
+#include "editor/QtApplication.h"
 #include "app/QtPrompts.h"
 
 LazyQtPrompts::LazyQtPrompts(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/QtText.h"
-#include "app/TallowmereApp.h"
+#include "editor/Dialog.h"
 #include "editor/DialogUnits.h"
 #include "editor/LightSheet.h"
+#include "editor/QtText.h"
 #include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
 #include "platform/ui/Prompt.h"
@@ -101,8 +101,7 @@ void CBaseCoursePage::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CBaseCoursePage::OnEditChange(int) {
-  CTallowmereApp* app = CTallowmereApp::Get();
-  if (CTallowmereDoc* doc = app ? app->GetActiveDocument() : nullptr) doc->SetModifiedFlag(TRUE);
+  if (CTallowmereDoc* doc = GetAppActiveDocument()) doc->SetModifiedFlag(TRUE);
 }
 
 QLineEdit* CBaseCoursePage::AddEdit(int id) {
@@ -245,7 +244,7 @@ CMiscOptionsPage::CMiscOptionsPage(CTallowmereDoc* document)
   for (int i = 0; i < 4; ++i) {
     dgnGrid->addWidget(Label(dgnLabels[i], dgn), i, 0);
     QLineEdit* e = edit(dgn, kDgnLeftEdit + i);
-    e->setReadOnly(true);
+    MakeReadOnly(e);
     dgnGrid->addWidget(e, i, 1);
   }
   QPushButton* reset = AddButton(dgn, "Reset", kResetButton);

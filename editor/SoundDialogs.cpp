@@ -3,10 +3,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/QtText.h"
-#include "app/TallowmereApp.h"
 #include "editor/BitmapDialog.h"
 #include "editor/PainterDC.h"
+#include "editor/QtText.h"
 #include "library/FileKinds.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibSound.h"
@@ -30,8 +29,7 @@ void CSoundCombo::Fill(const SoundRefC& current, bool objectTable) {
 }
 
 void CSoundCombo::AddDocumentSounds() {
-  CTallowmereApp* app = CTallowmereApp::Get();
-  CTallowmereDoc* doc = app ? app->GetActiveDocument() : nullptr;
+  CTallowmereDoc* doc = GetAppActiveDocument();
   if (!doc) return;
   for (int i = 0; i < doc->m_Sounds.GetSize(); ++i)
     if (auto* sound = dynamic_cast<CLibSound*>(doc->m_Sounds.GetAt(i))) AddRef(sound->m_Sound);
@@ -55,9 +53,9 @@ CSoundPropsDlg::CSoundPropsDlg(CLibSound* sound, QWidget* parent)
       m_pSound(sound) {
   m_builder.Label("Description", {7, 7, 60, 8});
   m_builder.Edit(kDescriptionId, {7, 17, 154, 14});
-  m_builder.Group("Thumbnail", {7, 36, 100, 74});
+  m_builder.Group("Thumbnail", {7, 36, 102, 74});
   m_builder.Frame(kThumbFrameId, {14, 47, 56, 56});
-  QPushButton* change = m_builder.Button(kChangeId, "Change", {74, 68, 28, 14});
+  QPushButton* change = m_builder.Button(kChangeId, "Change", {73, 68, 32, 14});
   connect(change, &QPushButton::clicked, this, [this] { OnChangeThumb(); });
   AddOkCancel({114, 76, 47, 14}, {114, 96, 47, 14});
 }

@@ -69,6 +69,8 @@ ActiveDocumentSource* SetActiveDocumentSource(ActiveDocumentSource* source) {
 
 CDocument* ShowAppLogFile() { return g_pActiveSource ? g_pActiveSource->ShowLogFile() : nullptr; }
 
+CTallowmereDoc* GetAppActiveDocument() { return g_pActiveSource ? g_pActiveSource->GetActiveDocument() : nullptr; }
+
 CTallowmereDoc* GetDoc() {
   if (g_pDocInProgress) return g_pDocInProgress;
   if (g_pActiveSource) {
@@ -250,11 +252,11 @@ int CTallowmereDoc::GetVersion() const {
   // Items ask for it while they load, so the table is parsed once.
   static const std::array<GUID, kDocumentVersionCount> versions = [] {
     std::array<GUID, kDocumentVersionCount> parsed{};
-    for (int i = 0; i < kDocumentVersionCount; ++i) CGUIDUtils::GUIDFromString(kDocumentVersionGuids[i], &parsed[i]);
+    for (size_t i = 0; i < parsed.size(); ++i) CGUIDUtils::GUIDFromString(kDocumentVersionGuids[i], &parsed[i]);
     return parsed;
   }();
-  for (int i = 0; i < kDocumentVersionCount; ++i)
-    if (versions[i] == m_VersionGuid) return i + 1;
+  for (size_t i = 0; i < versions.size(); ++i)
+    if (versions[i] == m_VersionGuid) return static_cast<int>(i) + 1;
   return -1;
 }
 

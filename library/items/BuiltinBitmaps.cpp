@@ -47,7 +47,6 @@ const BuiltinBitmaps::Row BuiltinBitmaps::kRows[builtin::kCount] = {
 namespace {
 
 constexpr const char* kDefaultBitmapFolder = "Bitmaps";
-constexpr int kClaimAttempts = 3;
 
 struct State {
   CString folder;                         // "" until the first Extract that finds one
@@ -121,19 +120,16 @@ bool BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
   if (s.folder.IsEmpty()) return false;
   CString path = RowPath(s.folder, row);
   int& claim = s.claim[row];
+  // Other runs of the program may use the same folder at the same time: each
+  // claims the file it finds or writes while it needs it, and the run that
+  // wrote it removes it only when no run has it claimed. Finding, writing and
+  // removing take the file's lock, so a removal never meets a file being
+  // written in its place.
   if (bWrite) {
-    // Other runs of the program may use the same folder at the same time:
-    // a file in use is claimed, so that the run that wrote it keeps it until
-    // no run needs it any more.
     if (claim >= 0) return false;
-    // A file that another run writes at this moment appears between the two
-    // looks; one that stays unclaimable cannot be read and is kept as it is.
-    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-      claim = fileuse::Claim(path.view());
-      if (claim >= 0) return false;
-      if (!tpath::Exists(path.view())) break;
-    }
-    if (tpath::Exists(path.view())) return false;
+    fileuse::NameLock lock(s.folder.view(), kRows[row].fileName);
+    claim = fileuse::Claim(path.view());
+    if (claim >= 0 || tpath::Exists(path.view())) return false;  // a file that cannot be read is kept too
     CLibBmp bitmap;
     bitmap.LoadFromResource(resourceId);
     if (!WriteDib(bitmap.GetDib(), path, bitmap.GetRawResourceSize())) return false;
@@ -143,6 +139,7 @@ bool BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
   }
   if (!s.written[row]) return false;
   s.written[row] = false;
+  fileuse::NameLock lock(s.folder.view(), kRows[row].fileName);
   if (claim < 0) return tpath::Exists(path.view()) && tpath::Remove(path.view());
   const bool removed = fileuse::RemoveUnlessClaimed(claim, path.view());
   claim = -1;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -287,11 +286,13 @@ struct OBJFile::Parser {
 OBJFile::OBJFile(const char* path, unsigned long flags, float scale)
     : m_nFlags(static_cast<uint32_t>(flags)), m_strPath(path ? path : ""), m_fScale(scale > 0 ? scale : 1.0f) {
   std::vector<uint8_t> bytes;
-  if (!path || !tpath::ReadWholeFile(path, bytes, kMaxFileBytes)) {
-    if (path && errno == EFBIG)
-      Log(FormatC("The OBJ file %s is larger than 1 GiB; nothing read", m_strPath.c_str()));
-    else
-      Log(FormatC("Unable to open the OBJ file %s", m_strPath.c_str()));
+  const tpath::ReadStatus read = path ? tpath::ReadWholeFile(path, bytes, kMaxFileBytes) : tpath::ReadStatus::CannotOpen;
+  if (read == tpath::ReadStatus::TooLarge) {
+    Log(FormatC("The OBJ file %s is larger than 1 GiB; nothing read", m_strPath.c_str()));
+    return;
+  }
+  if (read != tpath::ReadStatus::Ok) {
+    Log(FormatC("Unable to open the OBJ file %s", m_strPath.c_str()));
     return;
   }
   Parse(bytes);

@@ -78,6 +78,10 @@ constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 
+namespace reghive {
+struct Hive;
+}
+
 namespace registry {
 
 // The game's key, under which CRegistry resolves its key names.
@@ -91,10 +95,6 @@ constexpr long long kMaxHiveFileSize = 64ll * 1024 * 1024;
 std::string Folder();
 // The file of a hive root; "" for any other key.
 std::string HiveFile(HKEY root);
-
-namespace detail {
-struct Hive;
-}
 
 // The text of a hive file held in memory, read as the hive files are read:
 // its keys (key paths joined by "\\", matching ignoring case), its values and
@@ -120,7 +120,7 @@ public:
   void SetString(std::string_view keyPath, std::string_view name, std::string_view text);
 
 private:
-  std::unique_ptr<detail::Hive> m_hive;
+  std::unique_ptr<reghive::Hive> m_hive;
 };
 
 }  // namespace registry

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/util/Crc.h"
 #include "platform/win/Path.h"
 
 namespace atomicfile {
@@ -25,11 +26,7 @@ constexpr int kNameAttempts = 100;
 
 bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-uint64_t Fnv1a(std::string_view text) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
+uint32_t NameHash(std::string_view text) { return CrcC::MakeCRC(text.data(), static_cast<unsigned long>(text.size())); }
 
 std::string RandomLetters() {
   unsigned char bytes[kRandomLetters] = {};
@@ -38,10 +35,10 @@ std::string RandomLetters() {
     static unsigned counter = 0;
     timespec t{};
     ::clock_gettime(CLOCK_REALTIME, &t);
-    uint64_t x = Fnv1a(std::to_string(t.tv_nsec) + "/" + std::to_string(++counter));
+    uint32_t x = NameHash(std::to_string(t.tv_nsec) + "/" + std::to_string(++counter));
     for (unsigned char& b : bytes) {
-      b = static_cast<unsigned char>(x);
-      x >>= 8;
+      b = static_cast<unsigned char>(x & 0xFF);
+      x = (x >> 8) | (x << 24);
     }
   }
   std::string s;
@@ -114,8 +111,8 @@ std::string TemporaryName(std::string_view target) {
   const std::string tail = kMarker + std::to_string(static_cast<long>(::getpid())) + "-";
   const size_t room = kNameMax - 1 - tail.size() - kRandomLetters;
   if (name.size() > room) {
-    char hash[18];
-    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(Fnv1a(name)));
+    char hash[10];
+    std::snprintf(hash, sizeof hash, "~%08x", static_cast<unsigned>(NameHash(name)));
     name = name.substr(0, room - (sizeof hash - 1)) + hash;
   }
   return "." + name + tail + RandomLetters();

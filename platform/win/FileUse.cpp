@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/util/Crc.h"
 #include "platform/win/Path.h"
 
 namespace fileuse {
@@ -57,9 +58,8 @@ void Release(int claim) {
 }
 
 NameLock::NameLock(std::string_view folder, std::string_view name) {
-  constexpr uint64_t kBytes = 1u << 16;
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  constexpr uint32_t kBytes = 1u << 16;
+  const uint32_t h = CrcC::MakeCRC(name.data(), static_cast<unsigned long>(name.size()));
   const std::string path = tpath::Join(tpath::Resolve(folder), kLockFileName);
   m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (m_fd < 0) return;

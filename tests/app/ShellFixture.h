@@ -14,7 +14,7 @@
 #include "app/MainFrame.h"
 #include "library/FileSearch.h"
 #include "platform/mfc/CArchive.h"
-#include "tests/app/QtTestSupport.h"
+#include "tests/editor/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 // A library document for the shell's tests: it stores one line of text.

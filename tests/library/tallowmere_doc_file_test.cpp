@@ -10,11 +10,11 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/util/Guid.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/TestItem.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/PromptScript.h"
@@ -173,7 +173,7 @@ protected:
     doc.m_Structures.Add(new TestGuardItem(2));
   }
 
-  ScopedLog m_log;
+  LogCapture m_log;
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/d3d/D3DTypes.h"
 #include "platform/util/Guid.h"
 #include "tests/library/TestItem.h"
+#include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,18 +25,6 @@ GUID Guid(const char* text) {
   EXPECT_EQ(CGUIDUtils::GUIDFromString(text, &guid), S_OK);
   return guid;
 }
-
-// The active document as an application would give it.
-class FixedActiveDocument : public ActiveDocumentSource {
-public:
-  explicit FixedActiveDocument(CTallowmereDoc* doc) : m_doc(doc), m_previous(SetActiveDocumentSource(this)) {}
-  ~FixedActiveDocument() override { SetActiveDocumentSource(m_previous); }
-  CTallowmereDoc* GetActiveDocument() override { return m_doc; }
-
-private:
-  CTallowmereDoc* m_doc;
-  ActiveDocumentSource* m_previous;
-};
 
 // A document that records the saves the framework is asked for.
 class SaveRecordingDoc : public CTallowmereDoc {
@@ -256,11 +246,12 @@ TEST(TallowmereDoc, AddEffectTextureAddsEachFileNameOnce) {
   CDrawableBmpArray::TextureFactory previous = CDrawableBmpArray::SetTextureFactory(
       {[] { return new TestItem("texture"); }, [](CDrawableBmp& t) { static_cast<TestItem&>(t).typeWord = 0; }});
   CTallowmereDoc doc;
-  SetMissingFileQuestion(false);
-  EXPECT_EQ(doc.AddEffectTexture("C:\\a\\Grass.tga"), 0);
-  EXPECT_EQ(doc.AddEffectTexture("D:/b/grass.TGA"), 0);
-  EXPECT_EQ(doc.AddEffectTexture("D:/b/dirt.tga"), 1);
-  SetMissingFileQuestion(true);
+  {
+    ScopedSwitch noQuestion(&ProgramSwitches::missingFileQuestion, false);
+    EXPECT_EQ(doc.AddEffectTexture("C:\\a\\Grass.tga"), 0);
+    EXPECT_EQ(doc.AddEffectTexture("D:/b/grass.TGA"), 0);
+    EXPECT_EQ(doc.AddEffectTexture("D:/b/dirt.tga"), 1);
+  }
   CDrawableBmpArray::SetTextureFactory(previous);
   ASSERT_EQ(doc.m_GrassTextures.GetSize(), 2);
   EXPECT_EQ(doc.m_Textures.GetSize(), 0);

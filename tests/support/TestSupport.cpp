@@ -10,11 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
-
-#include "library/FileSearch.h"
-#include "library/items/TextureOrigin.h"
-#include "library/writer/TextureConversion.h"
+#include <utility>
 
 extern char** environ;
 
@@ -23,17 +21,13 @@ namespace testing_support {
 namespace {
 
 // What one test must leave as it found it, so that tests pass in any order
-// in one process: the current folder, the environment, the locale and the
-// program-wide switches. A test that changes any of them fails, and the
-// state is put back for the tests after it.
+// in one process: the current folder, the environment, the locale and what
+// the layers above watch (WatchProcessState). A test that changes any of
+// them fails, and the state is put back for the tests after it.
 struct ProcessState {
   std::string folder;
   std::set<std::string> environment;
   std::string locale;
-  bool convertToDds = true;
-  bool grassEffect = false;
-  bool missingFileQuestion = true;
-  TextureOrigin origin;
 
   static ProcessState Now() {
     ProcessState s;
@@ -43,10 +37,6 @@ struct ProcessState {
     for (char** e = environ; e && *e; ++e) s.environment.insert(*e);
     const char* locale = std::setlocale(LC_ALL, nullptr);
     s.locale = locale ? locale : "";
-    s.convertToDds = GetConvertToDDS();
-    s.grassEffect = GetGrassEffectSwitch();
-    s.missingFileQuestion = IsMissingFileQuestionOn();
-    s.origin = GetTextureOrigin();
     return s;
   }
 
@@ -59,17 +49,11 @@ struct ProcessState {
     for (const std::string& e : before.environment)
       if (!environment.count(e)) out += "the environment lost " + e + "\n";
     if (locale != before.locale) out += "the locale is " + locale + ", was " + before.locale + "\n";
-    if (convertToDds != before.convertToDds) out += "texture conversion was switched\n";
-    if (grassEffect != before.grassEffect) out += "the grass-effect switch was left on\n";
-    if (missingFileQuestion != before.missingFileQuestion) out += "the missing-file question was switched\n";
-    if (origin.tournament != before.origin.tournament || origin.terrain != before.origin.terrain ||
-        origin.structures != before.origin.structures)
-      out += "a texture-origin switch was left on\n";
     return out;
   }
 
   void Restore() const {
-    if (folder.empty() || folder[0] != '/' || ::chdir(folder.c_str()) != 0) ::chdir("/");
+    if (folder.empty() || folder[0] != '/' || ::chdir(folder.c_str()) != 0) (void)::chdir("/");
     for (char** e = environ; e && *e;) {
       std::string entry = *e;
       if (environment.count(entry)) {
@@ -84,22 +68,26 @@ struct ProcessState {
       ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
     }
     std::setlocale(LC_ALL, locale.c_str());
-    SetConvertToDDS(convertToDds);
-    SetGrassEffectSwitch(grassEffect);
-    SetMissingFileQuestion(missingFileQuestion);
-    SetTournamentTextures(origin.tournament);
-    SetTerrainTextures(origin.terrain);
-    SetStructureTextures(origin.structures);
   }
 };
 
+std::vector<std::unique_ptr<StateWatch>>& Watches() {
+  static std::vector<std::unique_ptr<StateWatch>> watches;
+  return watches;
+}
+
 class ProcessStateCheck : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { m_before = ProcessState::Now(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    m_before = ProcessState::Now();
+    for (auto& watch : Watches()) watch->Save();
+  }
   void OnTestEnd(const ::testing::TestInfo&) override {
-    const std::string changed = ProcessState::Now().Differences(m_before);
+    std::string changed = ProcessState::Now().Differences(m_before);
+    for (auto& watch : Watches()) changed += watch->Changed();
     if (changed.empty()) return;
     ADD_FAILURE() << "the test did not restore what it changed:\n" << changed;
     m_before.Restore();
+    for (auto& watch : Watches()) watch->Restore();
   }
 
   ProcessState m_before;
@@ -111,6 +99,11 @@ const bool g_processStateCheck = [] {
 }();
 
 }  // namespace
+
+bool WatchProcessState(std::unique_ptr<StateWatch> watch) {
+  Watches().push_back(std::move(watch));
+  return true;
+}
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "tallowmere-test-XXXXXX").string();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,22 @@ public:
 private:
   std::string m_folder;
 };
+
+// Process state that a layer above the platform keeps and that every test
+// must leave as it found it (the program-wide switches): saved before each
+// test, compared after it (a change fails the test) and put back.
+class StateWatch {
+public:
+  virtual ~StateWatch() = default;
+  virtual void Save() = 0;
+  // What differs from what was saved, one line each; "" when nothing does.
+  virtual std::string Changed() const = 0;
+  virtual void Restore() = 0;
+};
+// Adds a watch for the rest of the process; answers true (for a static
+// initialiser). The current folder, the environment and the locale are
+// watched always.
+bool WatchProcessState(std::unique_ptr<StateWatch> watch);
 
 // Sets the whole locale of the process for a scope, as Qt does from the
 // environment, and puts the previous one back; ok() is false when the locale

@@ -22,7 +22,6 @@
 #include "library/items/BallPresets.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/writer/LibraryCheck.h"
 #include "library/writer/Registration.h"
 #include "platform/assettools/ObjFile.h"
@@ -33,6 +32,7 @@
 #include "platform/util/Guid.h"
 #include "platform/util/Registry.h"
 #include "platform/win/Path.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -438,7 +438,7 @@ protected:
   std::unique_ptr<CLibTexture> Import(int slot) {
     return std::unique_ptr<CLibTexture>(ImportTerrainTexture(File("example/library.ini").c_str(), slot));
   }
-  ScopedLog m_log{File("import.log")};
+  LogCapture m_log{File("import.log")};
 };
 }  // namespace
 
@@ -775,7 +775,7 @@ protected:
     m_doc.SetPathName(File("example.tlb").c_str(), FALSE);
   }
 
-  ScopedLog m_log{File("document.log")};
+  LogCapture m_log{File("document.log")};
   const std::string m_target = File("out/Example With Clubhouse.QZB");
 };
 }  // namespace

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/util/ByteReader.h"
 #include "platform/util/Dib.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Path.h"
@@ -32,9 +33,6 @@ constexpr uint32_t kMinHeaderWithAlphaMask = 56;
 constexpr size_t kPeekBytes = kAlphaMaskOffset + 4;
 }  // namespace bmp
 
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 struct SourceKind {
   bool bmp = false;
@@ -58,8 +56,8 @@ bool PeekSource(const std::string& path, SourceKind& kind) {
   const size_t n = std::fread(head, 1, sizeof head, f);
   kind.bmp = n >= 2 && head[0] == 'B' && head[1] == 'M';
   if (kind.bmp && n >= bmp::kPeekBytes && head[bmp::kBitCountOffset] == 32 &&
-      U32(head + bmp::kInfoSizeOffset) >= bmp::kMinHeaderWithAlphaMask)
-    kind.bmpAlphaMask = U32(head + bmp::kAlphaMaskOffset);
+      bytes::LoadU32(head + bmp::kInfoSizeOffset) >= bmp::kMinHeaderWithAlphaMask)
+    kind.bmpAlphaMask = bytes::LoadU32(head + bmp::kAlphaMaskOffset);
   return true;
 }
 
@@ -98,7 +96,7 @@ void ConvertRow(const CDib& dib, int stored, uint32_t alphaMask, uint8_t* out) {
   const uint8_t* raw = dib.Bits() + int64_t(stored) * dib.Stride();
   for (int x = 0; x < w; ++x, out += 4) {
     dib.GetPixelRGBA(x, stored, out);
-    if (alphaMask) out[3] = ExtractMasked(U32(raw + int64_t(x) * 4), alphaMask);
+    if (alphaMask) out[3] = ExtractMasked(bytes::LoadU32(raw + int64_t(x) * 4), alphaMask);
   }
 }
 
@@ -119,7 +117,7 @@ void CompressBlockRow(const uint8_t* rgba, int width, int height, int blockRow, 
     int mask = 0;
     for (int py = 0; py < 4 && y0 + py < height; ++py) {
       const int count = std::min(4, width - x0);
-      std::memcpy(pixels + py * 16, rgba + (size_t(y0 + py) * width + x0) * 4, size_t(count) * 4);
+      std::memcpy(pixels + py * 16, rgba + (size_t(y0 + py) * size_t(width) + size_t(x0)) * 4, size_t(count) * 4);
       mask |= ((1 << count) - 1) << (py * 4);
     }
     squish::CompressMasked(pixels, mask, out, flags);
@@ -222,7 +220,7 @@ void Downsample(const uint8_t* src, int width, int height, uint8_t* dst) {
     for (int x = 0; x < dw; ++x, dst += 4) {
       const size_t c0 = size_t(2 * x) * 4;
       const size_t c1 = size_t(std::min(2 * x + 1, width - 1)) * 4;
-      for (int ch = 0; ch < 4; ++ch)
+      for (size_t ch = 0; ch < 4; ++ch)
         dst[ch] = static_cast<uint8_t>((r0[c0 + ch] + r0[c1 + ch] + r1[c0 + ch] + r1[c1 + ch] + 2) >> 2);
     }
   }

@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/util/ByteReader.h"
+
 namespace mkbuiltins {
 
 namespace {
@@ -99,7 +101,7 @@ std::vector<uint8_t> EncodeDib8(const Image& image, const std::vector<PaletteCol
   Quantiser quantiser(palette);
   const int stride = DibStride(image.width, 8);
   for (int row = image.height - 1; row >= 0; --row) {
-    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * image.width * 4];
+    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * static_cast<size_t>(image.width) * 4];
     for (int x = 0; x < image.width; ++x, p += 4) out.push_back(quantiser.Index(p[0], p[1], p[2]));
     for (int pad = image.width; pad < stride; ++pad) out.push_back(0);
   }
@@ -111,7 +113,7 @@ std::vector<uint8_t> EncodeDib24(const Image& image) {
   PutInfoHeader(out, image, 24, 0);
   const int stride = DibStride(image.width, 24);
   for (int row = image.height - 1; row >= 0; --row) {
-    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * image.width * 4];
+    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * static_cast<size_t>(image.width) * 4];
     for (int x = 0; x < image.width; ++x, p += 4) {
       out.push_back(p[2]);
       out.push_back(p[1]);
@@ -135,7 +137,7 @@ std::vector<uint8_t> EncodeTga32(const Image& image) {
   out.push_back(32);
   out.push_back(kTgaEightAlphaBitsBottomUp);
   for (int row = image.height - 1; row >= 0; --row) {
-    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * image.width * 4];
+    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * static_cast<size_t>(image.width) * 4];
     for (int x = 0; x < image.width; ++x, p += 4) {
       out.push_back(p[2]);
       out.push_back(p[1]);
@@ -151,8 +153,8 @@ std::vector<uint8_t> EncodeTga32(const Image& image) {
 }
 
 std::vector<uint8_t> BmpFileOf(const std::vector<uint8_t>& dib) {
-  uint32_t bitCount = dib[14] | (dib[15] << 8);
-  uint32_t used = dib[32] | (dib[33] << 8) | (dib[34] << 16) | (uint32_t{dib[35]} << 24);
+  uint32_t bitCount = bytes::LoadU16(dib.data() + 14);
+  uint32_t used = bytes::LoadU32(dib.data() + 32);
   if (used == 0 && bitCount <= 8) used = 1u << bitCount;
   std::vector<uint8_t> out;
   out.push_back('B');

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/QtApplication.h"
+#include "editor/QtApplication.h"
 #include "library/LowLodBitmap.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"

@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/RememberedSchema.h"
-#include "library/items/TexRenderProps.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/util/Dib.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Path.h"
+#include "shared/TexRenderProps.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
+#include "tests/library/SwitchesWatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
@@ -102,42 +105,35 @@ inline bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// The log of a test, in its own file.
-class ScopedLog {
+// The active document as an application would give it, for a scope.
+class FixedActiveDocument : public ActiveDocumentSource {
 public:
-  explicit ScopedLog(const std::string& path) : m_path(path) {
-    ShowErrors(false);
-    SetLogFile(CString(path));
-  }
-  ~ScopedLog() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_path);
-  }
+  explicit FixedActiveDocument(CTallowmereDoc* doc) : m_doc(doc), m_previous(SetActiveDocumentSource(this)) {}
+  ~FixedActiveDocument() override { SetActiveDocumentSource(m_previous); }
+  FixedActiveDocument(const FixedActiveDocument&) = delete;
+  FixedActiveDocument& operator=(const FixedActiveDocument&) = delete;
+  CTallowmereDoc* GetActiveDocument() override { return m_doc; }
+  void Set(CTallowmereDoc* doc) { m_doc = doc; }
 
 private:
-  std::string m_path;
+  CTallowmereDoc* m_doc;
+  ActiveDocumentSource* m_previous;
 };
 
-// Program-wide state of the items, put back at the end of a test: conversion
-// on, grass-effect switch off, the texture tool in the program's folder, the
-// missing-file question on, the built-in bitmaps' working folder forgotten.
+// Program-wide state of the items, put back at the end of a test: every
+// program-wide switch, and the built-in bitmaps' working folder forgotten.
 class ItemSwitchesScope {
 public:
   ItemSwitchesScope() { BuiltinBitmaps::ResetWorkingFolder(); }
   ~ItemSwitchesScope() {
-    SetConvertToDDS(true);
-    SetGrassEffectSwitch(false);
-    SetTextureToolFolder(nullptr);
-    SetMissingFileQuestion(true);
     BuiltinBitmaps::Cleanup();
     BuiltinBitmaps::ResetWorkingFolder();
   }
   ItemSwitchesScope(const ItemSwitchesScope&) = delete;
   ItemSwitchesScope& operator=(const ItemSwitchesScope&) = delete;
+
+private:
+  SwitchesScope m_switches;
 };
 
 // A test's own world for items: a scratch folder (also standing in for the

@@ -82,7 +82,7 @@ TEST_F(BuiltinBitmapsTest, ExtractWritesTheResourceOnceIntoTheLieFolder) {
   BuiltinBitmaps::Extract(177, true);
   BuiltinBitmaps::Extract(177, true);
   EXPECT_EQ(ReadBytes(In("Lie Unplayable.tga")), Resource(177));
-  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{"Lie Hole.tga", "Lie Unplayable.tga"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{".tallowmere.lock", "Lie Hole.tga", "Lie Unplayable.tga"}));
 
   // Bitmap rows are written as BMP files.
   BuiltinBitmaps::Extract(230, true);
@@ -159,9 +159,9 @@ TEST_F(BuiltinBitmapsTest, CleanupRemovesOnlyItsOwnFilesOfTheRowsNotKept) {
   BuiltinBitmaps::Extract(183, true);
   BuiltinBitmaps::Extract(184, true);  // there already: not written
   BuiltinBitmaps::Extract(186, true);
-  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{"Hole1.bmp", "Hole2.bmp", "Lie Hole.tga", "Pole.bmp"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{".tallowmere.lock", "Hole1.bmp", "Hole2.bmp", "Lie Hole.tga", "Pole.bmp"}));
   BuiltinBitmaps::Cleanup();
-  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{"Hole1.bmp", "Lie Hole.tga"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{".tallowmere.lock", "Hole1.bmp", "Lie Hole.tga"}));
   EXPECT_EQ(ReadText(In("Hole1.bmp")), "the user's own");
 }
 

@@ -233,7 +233,7 @@ TEST_F(LibBmpTest, StoresBaseBitDepthAndListedFlag) {
   string(p);
   string("a.bmp");
   string("a.bmp");
-  for (uint8_t b : {16, 0, 0, 0, 0, 0, 0, 0}) expected.push_back(b);
+  for (int b : {16, 0, 0, 0, 0, 0, 0, 0}) expected.push_back(static_cast<uint8_t>(b));
   EXPECT_EQ(Hex(bytes), Hex(expected));
 }
 
@@ -432,7 +432,7 @@ TEST_F(LibBmpTest, PayloadIsTheLengthThenTheFileAndTheRecordSaysWhereAndHowMuch)
 
 TEST_F(LibBmpTest, AFileThatCannotBeReadGivesAZeroLengthAndALogEntry) {
   SetConvertToDDS(false);
-  ScopedLog log(m_dir.file("items.log"));
+  LogCapture log(m_dir.file("items.log"));
   SetMissingFileQuestion(false);
   CLibBmp bmp;
   bmp.Load(m_dir.file("missing.bmp").c_str());

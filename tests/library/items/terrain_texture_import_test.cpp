@@ -5,9 +5,9 @@
 
 #include "library/items/BallPresets.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/items/WaterTexture.h"
 #include "resources/StringTable.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
 
 using namespace testing_support;
@@ -47,7 +47,7 @@ protected:
   }
   std::unique_ptr<CLibTexture> Import(int slot) { return std::unique_ptr<CLibTexture>(ImportTerrainTexture(m_ini.c_str(), slot)); }
 
-  ScopedLog m_log;
+  LogCapture m_log;
   std::string m_ini;
 };
 

@@ -28,6 +28,7 @@
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/library/items/ObjectFixture.h"
 #include "tests/support/PromptScript.h"
+#include "tests/library/SwitchesWatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {

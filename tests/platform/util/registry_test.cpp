@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "platform/assettools/Log.h"
-#include "platform/coursedata/CourseRegEntry.h"
-#include "platform/util/Guid.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -96,14 +95,8 @@ TEST_F(Registry, RegistersAndFindsALibrary) {
     EXPECT_TRUE(libraries.SetString("Filename", "C:\\Libs\\Links.QZB"));
   }
   EXPECT_EQ(Subkeys(kLibraries), std::vector<std::string>{"{62CF3183-8AC2-11D2-A7A3-006097B90AF5}"});
-  GUID guid;
-  ASSERT_EQ(CGUIDUtils::GUIDFromString("{62cf3183-8ac2-11d2-a7a3-006097b90af5}", &guid), 0);
-  CourseRegEntry entry(guid, kLibraries);
-  EXPECT_TRUE(entry.GetCourseGuid() == guid);
-  EXPECT_EQ(entry.Path(), std::string(kLibraries) + "\\{62CF3183-8AC2-11D2-A7A3-006097B90AF5}");
-  char buf[512];
-  EXPECT_EQ(entry.GetValue("Filename", buf, sizeof buf), 18);  // 17 characters and the terminator
-  EXPECT_STREQ(buf, "C:\\Libs\\Links.QZB");
+  EXPECT_EQ(Value("Software\\Velkaro\\Tarnholt\\Libraries\\{62CF3183-8AC2-11D2-A7A3-006097B90AF5}", "Filename"),
+            "C:\\Libs\\Links.QZB");
   CRegistry again(HKEY_LOCAL_MACHINE, "Libraries");
   EXPECT_TRUE(again.Valid());
 }
@@ -325,16 +318,13 @@ TEST_F(Registry, GarbageLinesAreSkippedAndKeptInABackup) {
   EXPECT_EQ(Subkeys("Software"), std::vector<std::string>{"Velkaro"});
 
   // The first change keeps the unreadable file beside the new one and says so.
-  std::string log = dir.file("run.log");
-  SetLogFile(log.c_str());
+  LogCapture log;
   {
     CRegistry reg(HKEY_LOCAL_MACHINE, "Libraries");
     ASSERT_TRUE(reg.OpenKey("{2}"));
   }
-  CloseLogFile();
-  SetLogFile("");
   EXPECT_TRUE(ReadText(Machine() + ".bak") == garbage);
-  EXPECT_EQ(ReadText(log), Machine() + ": 11 unreadable lines were dropped; the previous file is kept as " +
+  EXPECT_EQ(log.Text(), Machine() + ": 11 unreadable lines were dropped; the previous file is kept as " +
                               Machine() + ".bak\r\n");
   EXPECT_EQ(Subkeys(kLibraries), (std::vector<std::string>{"{1}", "{2}"}));
   EXPECT_EQ(Value("Software\\Velkaro\\Tarnholt", "InstallDir"), "C:\\Game");

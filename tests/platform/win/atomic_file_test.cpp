@@ -52,7 +52,7 @@ TEST(AtomicFile, AWriterThatIsKilledLeavesThePreviousFileAndNothingElse) {
 
 TEST(AtomicFile, AnyTargetThatIsAValidFileNameCanBeWritten) {
   TempDir dir;
-  for (size_t length : {1, 200, 243, 247, 251, 255}) {
+  for (size_t length : {size_t{1}, size_t{200}, size_t{243}, size_t{247}, size_t{251}, size_t{255}}) {
     const std::string name(length, 'n');
     const std::string temporary = atomicfile::TemporaryName(dir.file(name));
     EXPECT_LE(temporary.size(), 255u) << length;

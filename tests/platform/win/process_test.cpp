@@ -15,6 +15,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/win/Path.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -43,19 +44,9 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 class RunAndWaitTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  void TearDown() override {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Log() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
+  std::string Log() { return m_log.Text(); }
   TempDir m_dir;
+  LogCapture m_log;
 };
 
 }  // namespace
@@ -98,6 +89,18 @@ TEST_F(RunAndWaitTest, WaitsUntilTheChildHasEnded) {
   EXPECT_EQ(errno, ESRCH);
   EXPECT_TRUE(NoZombieLeft());
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(RunAndWaitTest, TheWaitHandsOverToTheChildWaitHandlerUntilTheChildEnds) {
+  std::string done = m_dir.file("done.txt");
+  int calls = 0;
+  auto previous = SetChildWaitHandler([&] { ++calls; });
+  EXPECT_TRUE(RunAndWait(Child("child_sleep_touch").c_str(), {"600", done}));
+  SetChildWaitHandler(std::move(previous));
+  // Called all through the wait, many times a second, not once a pause.
+  EXPECT_GE(calls, 5);
+  EXPECT_EQ(ReadText(done).rfind("done ", 0), 0u);
+  EXPECT_TRUE(NoZombieLeft());
 }
 
 TEST_F(RunAndWaitTest, ExitCodeIsNotExamined) {
