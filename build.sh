@@ -53,16 +53,16 @@ configure_build() { # dir, extra cmake args...
 run_tests() { # dir
   local dir=$1
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error
-  for binary in core_tests ui_tests; do
-    if [ ! -x "$dir/bin/$binary" ]; then
-      echo "$dir/bin/$binary was not built." >&2
+  local program environment
+  while read -r program environment; do
+    [ -n "$program" ] || continue
+    if [ ! -x "$dir/bin/$program" ]; then
+      echo "$dir/bin/$program was not built." >&2
       exit 1
     fi
-  done
-  echo "$dir: core_tests as one shuffled process"
-  TALLOWMERE_NONINTERACTIVE=1 "$dir/bin/core_tests" --gtest_shuffle --gtest_brief=1
-  echo "$dir: ui_tests as one shuffled process"
-  "$dir/bin/ui_tests" --gtest_shuffle --gtest_brief=1
+    echo "$dir: $program as one shuffled process"
+    env $environment "$dir/bin/$program" --gtest_shuffle --gtest_brief=1 </dev/null
+  done <"$dir/test-programs.txt"
 }
 
 # Builds the fuzz targets with clang and runs each from its seeds for a
