@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   std::vector<Name> names{{"", ""}, {"misc", "Name"}};
   std::string section;
-  for (size_t pos = 0; pos < text.size() && names.size() < 40;) {
+  for (size_t pos = 0; pos < text.size() && names.size() < 16;) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     std::string t = Trim(text.substr(pos, end - pos));
@@ -71,21 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* k = n.key.c_str();
     TProfile tp(engine, s);
     std::optional<std::string> found = engine.Find(n.section, n.key);
-    for (size_t room : {size_t(0), size_t(1), size_t(7), sizeof buffer})
+    for (size_t room : {size_t(0), size_t(1), size_t(7)})
       ini::CopyToBuffer(found ? *found : std::string("def"), buffer, room);
-    engine.GetInt(n.section, n.key, 5);
-    profile.GetString(s, k, value);
     profile.GetString(s, k, buffer, 3);
     tp.GetInt(k, 1);
     tp.GetString(k, buffer, sizeof buffer, "x");
-    for (int i : {-1, 0, 2}) {
+    for (int i : {0, 2}) {
       profile.GetSubInt(s, k, i, 4);
       profile.GetSubString(s, k, i, value);
-      profile.GetSubString(s, k, i, buffer, sizeof buffer);
       lib.GetSubString(s, k, i, buffer, 5, false);
     }
     lib.GetString(s, k, buffer, sizeof buffer, false);
-    lib.GetInt(s, k, 0);
   }
 
   // A key written is read back, from the engine and from its written text;

@@ -167,6 +167,10 @@ void Documents() {
   std::string wav = fuzz_support::File("birds.wav");
   fuzz_support::WriteFile(wav, Bytes(64, 7).data(), 64);
   std::string obj = fuzz_support::File("seed.obj");
+  // A mesh without materials: its object adds no textures to the document.
+  std::string plain = fuzz_support::File("plain.obj");
+  const std::string plainText = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  fuzz_support::WriteFile(plain, reinterpret_cast<const uint8_t*>(plainText.data()), plainText.size());
 
   auto texture = [](const std::string& path) {
     auto* item = new CLibTexture;
@@ -179,14 +183,14 @@ void Documents() {
     item->SetDescription("Birds");
     return item;
   };
-  auto structure = [&obj] {
+  auto structure = [](const std::string& mesh) {
     auto* item = new CLibStructure;
-    item->Load(obj.c_str());
+    item->Load(mesh.c_str());
     return item;
   };
-  auto dome = [&obj] {
+  auto dome = [](const std::string& mesh) {
     auto* item = new CLibSkyDome;
-    item->Load(obj.c_str());
+    item->Load(mesh.c_str());
     return item;
   };
   {
@@ -206,12 +210,12 @@ void Documents() {
   }
   {
     CTallowmereDoc doc;
-    doc.m_Structures.Add(structure());
+    doc.m_Structures.Add(structure(plain));
     Put("tlb", "structure", Store(doc));
   }
   {
     CTallowmereDoc doc;
-    doc.m_SkyDomes.Add(dome());
+    doc.m_SkyDomes.Add(dome(plain));
     Put("tlb", "sky-dome", Store(doc));
   }
   CTallowmereDoc doc;
@@ -219,8 +223,8 @@ void Documents() {
   doc.m_Settings.WriteStr("intermediate files", "Dat File", "/tmp/dat");
   doc.m_Textures.Add(texture(tga));
   doc.m_Sounds.Add(sound());
-  doc.m_Structures.Add(structure());
-  doc.m_SkyDomes.Add(dome());
+  doc.m_Structures.Add(structure(obj));  // with the textures of its materials
+  doc.m_SkyDomes.Add(dome(plain));
   Put("tlb", "items", Store(doc));
 }
 

@@ -8,6 +8,7 @@
 #include "library/FileSearch.h"
 #include "library/Lights.h"
 #include "library/TallowmereDoc.h"
+#include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
 #include "platform/assettools/Log.h"
@@ -490,6 +491,27 @@ TEST_F(DocFileTest, AnErrorWhileStructuresOrSoundsAreReadIsDropped) {
                             "after the first 1 structures and 0 sounds were left out."),
             std::string::npos)
       << log;
+}
+
+// A sky dome whose mesh is found adds the mesh's textures to the texture
+// list while it loads, before that list is read; the list read replaces them
+// (and nothing is leaked, as the sanitizer build sees).
+TEST_F(DocFileTest, ASkyDomeWhoseMeshExistsReopensWithTheSavedTextureList) {
+  WriteTga(File("sky.tga"), 8, 8, 24);
+  WriteText(File("dome.obj"), "usemtl " + File("sky.tga") + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  CTallowmereDoc doc;
+  auto* dome = new CLibSkyDome;
+  dome->Load(File("dome.obj").c_str());
+  doc.m_SkyDomes.Add(dome);
+  ASSERT_EQ(doc.m_Textures.GetSize(), 1);
+  const std::string path = File("dome.tlb");
+  ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+
+  CTallowmereDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  EXPECT_EQ(back.m_SkyDomes.GetSize(), 1);
+  ASSERT_EQ(back.m_Textures.GetSize(), 1);
+  EXPECT_EQ(back.m_Textures[0]->GetFileName(), doc.m_Textures[0]->GetFileName());
 }
 
 TEST_F(DocFileTest, AStructureThatCannotBeStoredFailsTheSaveAndKeepsTheFile) {
