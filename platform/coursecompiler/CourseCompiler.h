@@ -17,7 +17,7 @@
 #include "platform/win/Types.h"
 #include "shared/CompilerTypes.h"
 #include "shared/CourseData.h"
-#include "shared/CourseFile.h"
+#include "shared/CompiledCourse.h"
 #include "shared/Gallery.h"
 #include "shared/PolyObject.h"
 

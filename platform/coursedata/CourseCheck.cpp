@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/win/Number.h"
-#include "shared/CourseFile.h"
+#include "shared/CompiledCourse.h"
 #include "shared/Gallery.h"
 #include "shared/PolyObject.h"
 

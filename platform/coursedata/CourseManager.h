@@ -17,7 +17,7 @@
 #include "platform/coursedata/LibraryC.h"
 #include "platform/util/FileMapper.h"
 #include "shared/CourseData.h"
-#include "shared/CourseFile.h"
+#include "shared/CompiledCourse.h"
 #include "shared/PolyObject.h"
 
 class CourseInfoC;

@@ -3,7 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/util/Guid.h"
+#include "platform/util/Registry.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/LibraryFileBuilder.h"
 
 namespace testing_support {
@@ -211,5 +216,37 @@ bool FindCourseTriangle(const std::vector<uint8_t>& c, double x, double z, Walke
 }
 
 GUID TestGuid(uint8_t last) { return GUID{0x1234ABCDu, 0x5678, 0x9ABC, {0xDE, 0xF0, 1, 2, 3, 4, 5, last}}; }
+
+void RegisterLibraryFile(const GUID& guid, const std::string& path) {
+  char name[40] = {};
+  CGUIDUtils::StringFromGUID(&guid, name);
+  const std::string key = std::string(registry::kGameKey) + "\\Libraries\\" + name;
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(handle, "Filename", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                           static_cast<DWORD>(path.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(handle);
+}
+
+GUID WriteRegisteredLibrary(const std::string& path, const std::vector<uint32_t>& renderFlags,
+                            const std::vector<uint8_t>& tree) {
+  LibraryFileBuilder b;
+  b.name = "Course test library";
+  for (size_t i = 0; i < renderFlags.size(); ++i) {
+    TestTexture t;
+    t.renderFlags = renderFlags[i];
+    t.type = 1u << (i % 10);
+    t.fileName = "tex" + std::to_string(i) + ".tga";
+    b.AddTexture(t);
+  }
+  if (!tree.empty()) b.AddTree(tree, tree, tree, {}, {}, {});
+  WriteBytes(path, b.Build());
+  GUID guid;
+  std::memcpy(&guid, b.guid, sizeof(guid));
+  RegisterLibraryFile(guid, path);
+  return guid;
+}
 
 }  // namespace testing_support

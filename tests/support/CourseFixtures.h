@@ -64,4 +64,14 @@ float GetFloat(const std::vector<uint8_t>& bytes, size_t at);
 // A GUID for test courses and libraries.
 GUID TestGuid(uint8_t last);
 
+// Registers `path` as the file of the library `guid` in the registry now in
+// use (point TALLOWMERE_REGISTRY at a scratch folder first).
+void RegisterLibraryFile(const GUID& guid, const std::string& path);
+// Writes a library file with one terrain texture per render-flags word
+// (named "tex0.tga", "tex1.tga", ...) and, when `tree` is not empty, one tree
+// whose three levels are that stored poly object; registers it and returns
+// its GUID.
+GUID WriteRegisteredLibrary(const std::string& path, const std::vector<uint32_t>& renderFlags,
+                            const std::vector<uint8_t>& tree = {});
+
 }  // namespace testing_support

@@ -9,7 +9,7 @@
 
 #include "platform/coursedata/CourseCheck.h"
 #include "platform/win/Path.h"
-#include "shared/CourseFile.h"
+#include "shared/CompiledCourse.h"
 
 namespace {
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "course/CourseFiles.h"
+#include "shared/CourseFiles.h"
 
 namespace {
 
