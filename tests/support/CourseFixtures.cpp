@@ -94,7 +94,8 @@ bool FeedHeightField(CourseCompiler& compiler, const HeightField& f, GUID* libra
         triangles.insert(triangles.end(), corners, corners + 6);
       }
     const int numTriangles = static_cast<int>(triangles.size() / 3);
-    if (texture % 2 == 0) {
+    // 2-byte indices reach 65535 vertices only.
+    if (texture % 2 == 0 || vertices.size() > 0xFFFF) {
       compiler.SetPolyIndexSize(4);
       ok = compiler.AddTerrainPolys(texture, library, static_cast<int>(vertices.size()), vertices.data(), numTriangles,
                                     triangles.data()) && ok;

@@ -34,7 +34,8 @@ struct HeightField {
 };
 
 // Adds the field to the compiler, one AddTerrainPolys per texture, with
-// 4-byte indices for even textures and 2-byte ones for odd. Restores the
+// 4-byte indices for even textures and 2-byte ones for odd (when their
+// vertices fit). Restores the
 // index size. False when a call was refused.
 bool FeedHeightField(CourseCompiler& compiler, const HeightField& field, GUID* library);
 
