@@ -506,11 +506,15 @@ bool BuildCourseFile(const CourseCompilerState& s, std::vector<uint8_t>& out, vo
       PatchBuild patch;
       CollectPieces(s, vertices, courseTexture, byPatch[static_cast<size_t>(index)], grid, column, row, patch);
       std::vector<uint32_t>().swap(byPatch[static_cast<size_t>(index)]);
-      if (patch.groups.size() > qzk::kMaxGroupsPerPatch || patch.numTriangles > qzk::kMaxPatchTriangles) {
-        Error(FormatC("Patch (%d, %d) holds %zu groups and %u triangles, more than %d and %d: use a smaller patch "
-                      "width",
-                      column, row, patch.groups.size(), patch.numTriangles, qzk::kMaxGroupsPerPatch,
-                      qzk::kMaxPatchTriangles)
+      if (patch.numTriangles > qzk::kMaxPatchTriangles) {
+        Error(FormatC("Patch (%d, %d) holds %u triangles, more than %d: use a smaller patch width", column, row,
+                      patch.numTriangles, qzk::kMaxPatchTriangles)
+                  .c_str());
+        return false;
+      }
+      if (patch.groups.size() > qzk::kMaxGroupsPerPatch) {
+        Error(FormatC("Patch (%d, %d) needs %zu groups of textures, more than %d: use a smaller patch width", column,
+                      row, patch.groups.size(), qzk::kMaxGroupsPerPatch)
                   .c_str());
         return false;
       }
