@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/win/Types.h"
 #include "resources/StringTable.h"
 

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QStyle>
 
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/mfc/Document.h"
 
 CMDIChildWnd::CMDIChildWnd(CDocument* document, QWidget* parent) : QMdiSubWindow(parent), m_document(document) {

@@ -6,6 +6,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include "editor/TallowmereView.h"
+
 class CDocument;
 class CView;
 
@@ -41,7 +43,7 @@ private:
   bool m_askOnClose = true;
 };
 
-class CChildFrame : public CMDIChildWnd {
+class CChildFrame : public CMDIChildWnd, public CFittingFrame {
   Q_OBJECT
 public:
   // A child window with a caption carrying the document title and a system
@@ -50,7 +52,7 @@ public:
 
   // Makes the frame exactly as large as it must be to show the view at its
   // size hint, and keeps it so.
-  void FitToView();
+  void FitToView() override;
 
 protected:
   void showEvent(QShowEvent* event) override;

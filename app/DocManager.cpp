@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/ChildFrame.h"
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/ui/Prompt.h"
 #include "platform/win/Path.h"
 

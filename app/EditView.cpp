@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QTextDocument>
 
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/mfc/CArchive.h"
 
 namespace {

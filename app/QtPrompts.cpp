@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/win/Path.h"
 
 namespace {

@@ -45,6 +45,7 @@
 #include "library/items/LibTexture.h"
 #include "platform/assettools/Log.h"
 #include "platform/win/Path.h"
+#include "resources/StringTable.h"
 
 extern char** environ;
 
@@ -194,6 +195,7 @@ double DxtexAlone(const std::string& bin, const std::vector<ManifestLine>& pictu
 int DocumentBuild(const std::string& manifestPath, const std::string& target, const std::string& datFolder,
                   const std::string& documentPath) {
   const std::vector<ManifestLine> manifest = ReadManifest(manifestPath);
+  InstallStringTable();
   ShowErrors(false);
   SetLogFile(CString((datFolder + "/document-build.log").c_str()));
   CTallowmereDoc doc;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "course/CourseFiles.h"
+#include "shared/CourseFiles.h"
 #include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"

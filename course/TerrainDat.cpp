@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "course/CourseBuilder.h"
-#include "course/CourseFiles.h"
+#include "shared/CourseFiles.h"
 #include "course/TerrainDatFormat.h"
 #include "course/TextureMeshWriter.h"
 #include "library/DrawableBmpArray.h"

@@ -9,15 +9,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
 #include "editor/BitmapDialog.h"
 #include "editor/PainterDC.h"
+#include "editor/QtText.h"
 #include "editor/SoundDialogs.h"
 #include "library/FileKinds.h"
 #include "library/items/BallPresets.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "resources/StringTable.h"
+#include "shared/TextureFlags.h"
 
 namespace {
 // The coefficient edits in the order they are exchanged, with their ranges.

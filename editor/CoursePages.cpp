@@ -8,10 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/QtText.h"
-#include "app/TallowmereApp.h"
 #include "editor/DialogUnits.h"
 #include "editor/LightSheet.h"
+#include "editor/QtText.h"
 #include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
 #include "platform/ui/Prompt.h"
@@ -101,8 +100,7 @@ void CBaseCoursePage::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CBaseCoursePage::OnEditChange(int) {
-  CTallowmereApp* app = CTallowmereApp::Get();
-  if (CTallowmereDoc* doc = app ? app->GetActiveDocument() : nullptr) doc->SetModifiedFlag(TRUE);
+  if (CTallowmereDoc* doc = GetAppActiveDocument()) doc->SetModifiedFlag(TRUE);
 }
 
 QLineEdit* CBaseCoursePage::AddEdit(int id) {

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"

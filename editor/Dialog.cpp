@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/QtText.h"
 #include "editor/DialogUnits.h"
+#include "editor/QtText.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"

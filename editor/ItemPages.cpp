@@ -15,13 +15,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/QtText.h"
-#include "app/TallowmereApp.h"
 #include "editor/BallBehaviourSheet.h"
 #include "editor/BitmapDialog.h"
 #include "editor/DialogUnits.h"
 #include "editor/ObjectDialogs.h"
 #include "editor/PainterDC.h"
+#include "editor/QtText.h"
 #include "editor/SoundDialogs.h"
 #include "editor/TextureDialogs.h"
 #include "library/DrawableBmpArray.h"
@@ -32,13 +31,13 @@
 #include "library/items/LibSound.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/items/TextureOrigin.h"
 #include "platform/ui/Prompt.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/util/Dib.h"
 #include "platform/win/Gdi.h"
 #include "resources/StringTable.h"
+#include "shared/TextureFlags.h"
 
 namespace {
 
@@ -380,8 +379,7 @@ void LibBitmapsPageC::OnReset() {
 }
 
 void LibBitmapsPageC::SetDocModified() {
-  CTallowmereApp* app = CTallowmereApp::Get();
-  if (CTallowmereDoc* doc = app ? app->GetActiveDocument() : nullptr) doc->SetModifiedFlag(TRUE);
+  if (CTallowmereDoc* doc = GetAppActiveDocument()) doc->SetModifiedFlag(TRUE);
 }
 
 BOOL LibBitmapsPageC::OnSetActive() {

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "library/Lights.h"
 #include "library/TallowmereDoc.h"
 #include "resources/StringTable.h"

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/QtText.h"
 #include "editor/BitmapDialog.h"
 #include "editor/PainterDC.h"
+#include "editor/QtText.h"
 #include "editor/SoundDialogs.h"
 #include "editor/TextureDialogs.h"
 #include "library/FileKinds.h"

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include "app/QtText.h"
 #include "editor/DialogUnits.h"
+#include "editor/QtText.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"

@@ -3,10 +3,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/QtText.h"
-#include "app/TallowmereApp.h"
 #include "editor/BitmapDialog.h"
 #include "editor/PainterDC.h"
+#include "editor/QtText.h"
 #include "library/FileKinds.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibSound.h"
@@ -30,8 +29,7 @@ void CSoundCombo::Fill(const SoundRefC& current, bool objectTable) {
 }
 
 void CSoundCombo::AddDocumentSounds() {
-  CTallowmereApp* app = CTallowmereApp::Get();
-  CTallowmereDoc* doc = app ? app->GetActiveDocument() : nullptr;
+  CTallowmereDoc* doc = GetAppActiveDocument();
   if (!doc) return;
   for (int i = 0; i < doc->m_Sounds.GetSize(); ++i)
     if (auto* sound = dynamic_cast<CLibSound*>(doc->m_Sounds.GetAt(i))) AddRef(sound->m_Sound);

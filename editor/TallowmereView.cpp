@@ -4,10 +4,9 @@
 #include <QTabWidget>
 #include <algorithm>
 
-#include "app/ChildFrame.h"
-#include "app/QtText.h"
 #include "editor/CoursePages.h"
 #include "editor/ItemPages.h"
+#include "editor/QtText.h"
 #include "library/TallowmereDoc.h"
 #include "resources/StringTable.h"
 
@@ -58,10 +57,10 @@ bool CTallowmereView::Create() {
 
 void CTallowmereView::FitParentFrame() {
   if (m_fitted || !m_sheet) return;
-  auto* frame = qobject_cast<CChildFrame*>(parentWidget());
   // A view is put into its frame before it is created; the frame may also
   // hold it through an intermediate widget.
-  for (QWidget* w = parentWidget(); !frame && w; w = w->parentWidget()) frame = qobject_cast<CChildFrame*>(w);
+  CFittingFrame* frame = nullptr;
+  for (QWidget* w = parentWidget(); !frame && w; w = w->parentWidget()) frame = dynamic_cast<CFittingFrame*>(w);
   if (!frame) return;
   m_fitted = true;
   frame->FitToView();

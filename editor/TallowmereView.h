@@ -11,6 +11,16 @@ class CPropertyPage;
 class LibBitmapsPageC;
 class QTabWidget;
 
+// The frame around a view that takes the view's size: the application's
+// child frame of a library document.
+class CFittingFrame {
+public:
+  virtual ~CFittingFrame() = default;
+  // Makes the frame as large as it must be to show its view at the view's
+  // size hint, and keeps it so.
+  virtual void FitToView() = 0;
+};
+
 class CTallowmereView : public QWidget, public CView {
   Q_OBJECT
 public:

@@ -14,9 +14,9 @@
 #include "library/FileKinds.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
+#include "shared/TextureFlags.h"
 
 namespace {
 // The property boxes of dialog 138 and their bits.

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "editor/Dialog.h"
-#include "library/items/TexRenderProps.h"
+#include "shared/TexRenderProps.h"
 
 class CLibTexture;
 

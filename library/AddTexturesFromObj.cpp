@@ -4,7 +4,6 @@
 // by the object placement files become tree items.
 #include <memory>
 
-#include "course/CourseFiles.h"
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BestGuessTexture.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/win/Path.h"
 #include "resources/StringTable.h"
+#include "shared/CourseFiles.h"
 
 namespace {
 

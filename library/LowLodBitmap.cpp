@@ -8,7 +8,6 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "platform/d3d/SkinnedMesh.h"
 #include "platform/ini/IniEngine.h"
 #include "platform/mfc/CFile.h"
@@ -16,6 +15,7 @@
 #include "platform/util/FilePath.h"
 #include "platform/util/Vector.h"
 #include "shared/PolyObject.h"
+#include "shared/TextureFlags.h"
 
 namespace {
 

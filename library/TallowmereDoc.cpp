@@ -70,6 +70,8 @@ ActiveDocumentSource* SetActiveDocumentSource(ActiveDocumentSource* source) {
 
 CDocument* ShowAppLogFile() { return g_pActiveSource ? g_pActiveSource->ShowLogFile() : nullptr; }
 
+CTallowmereDoc* GetAppActiveDocument() { return g_pActiveSource ? g_pActiveSource->GetActiveDocument() : nullptr; }
+
 CTallowmereDoc* GetDoc() {
   if (g_pDocInProgress) return g_pDocInProgress;
   if (g_pActiveSource) {

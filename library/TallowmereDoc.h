@@ -261,6 +261,9 @@ public:
 };
 // ShowLogFile of the installed source; null without one.
 CDocument* ShowAppLogFile();
+// GetActiveDocument of the installed source (the application's active
+// document); null without a source.
+CTallowmereDoc* GetAppActiveDocument();
 // Installs the source (null: none); returns the one installed before.
 ActiveDocumentSource* SetActiveDocumentSource(ActiveDocumentSource* source);
 

@@ -6,12 +6,12 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "platform/assettools/Log.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/util/Profile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
+#include "shared/TextureFlags.h"
 
 namespace {
 

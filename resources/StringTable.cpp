@@ -163,13 +163,13 @@ constexpr bool StrictlySorted() {
   return true;
 }
 static_assert(StrictlySorted(), "string ids must be unique and in ascending order");
-}  // namespace
 
-const char* FindStringText(UINT id) {
+const char* FindInTable(UINT id) {
   const StringEntry* end = std::end(kStrings);
   const StringEntry* it =
       std::lower_bound(std::begin(kStrings), end, id, [](const StringEntry& e, UINT key) { return e.id < key; });
   return (it != end && it->id == id) ? it->text : nullptr;
 }
+}  // namespace
 
-CString LoadStringId(UINT id) { return CString(FindStringText(id)); }
+void InstallStringTable() { SetStringTable(&FindInTable); }

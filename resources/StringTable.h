@@ -3,15 +3,16 @@
 // document-template strings, each under its resource id.
 #pragma once
 
-#include "platform/mfc/CString.h"
+#include "platform/mfc/ResourceStrings.h"
 #include "platform/win/Types.h"
 
-// The text of a string id; "" when the table has no such id.
-CString LoadStringId(UINT id);
-// The text of a string id, or null when the table has no such id.
-const char* FindStringText(UINT id);
+// Makes this table the one that FindStringText and LoadStringId read; every
+// program calls it before anything loads a string.
+void InstallStringTable();
 
-// Resource ids that callers name. Several resources share one number with a
+// Resource ids that callers name, beside the framework's own in
+// platform/mfc/ResourceStrings.h (the title, the "Error" caption and two
+// messages). Several resources share one number with a
 // string (the main frame's title is string 126); dialog templates have their
 // own numbering and are not listed here.
 namespace ids {
@@ -21,9 +22,7 @@ constexpr UINT kMainFrame = 126;
 constexpr UINT kLibraryTemplate = 127;
 constexpr UINT kLogTemplate = 199;
 
-// Captions.
-constexpr UINT kAppTitle = 57344;
-constexpr UINT kErrorCaption = 61342;
+// Captions (the title and "Error" are the framework's).
 constexpr UINT kWarningCaption = 61343;
 
 // File-dialog filters ("description|pattern|...||").
@@ -85,11 +84,9 @@ constexpr UINT kNoSound = 61224;
 
 // Messages.
 constexpr UINT kInstallDirMissing = 61341;
-constexpr UINT kInvalidBitmap = 61344;
 constexpr UINT kDeleteAllObjects = 61345;
 constexpr UINT kDeleteObject = 61346;
 constexpr UINT kLieIndicatorTooLarge = 61348;
-constexpr UINT kUnableToLaunch = 61349;
 constexpr UINT kUnableToOpenLibrary = 61350;
 constexpr UINT kUnplayable = 61357;
 }  // namespace ids

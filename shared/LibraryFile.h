@@ -16,10 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "library/items/LibObjRect.h"
-#include "library/items/TexRenderProps.h"
-#include "library/items/TextureFlags.h"
 #include "shared/CourseData.h"
+#include "shared/LibObjRectRecord.h"
+#include "shared/TexRenderProps.h"
+#include "shared/TextureFlags.h"
 
 using LibraryHeader = tagCourse;
 using LibIndexRecord = tagDescriptor;

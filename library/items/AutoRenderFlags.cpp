@@ -1,6 +1,6 @@
 #include "library/items/AutoRenderFlags.h"
 
-#include "library/items/TextureFlags.h"
+#include "shared/TextureFlags.h"
 
 bool IsLeafTextureName(const CString& fileName) {
   CString lower = fileName;

@@ -10,22 +10,11 @@
 #include "library/items/SoundRef.h"
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/CString.h"
+#include "shared/LibObjRectRecord.h"
 
 class ProfileC;
 
 static_assert(std::endian::native == std::endian::little, "the library record is written as its bytes");
-
-// The rectangle's block of a texture record in the library file.
-#pragma pack(push, 1)
-struct LibObjRectRecord {
-  BYTE reserved[8];  // zero
-  uint8_t kind;
-  float restitution;
-  float slip;
-  int16_t sound;  // the sound reference's id
-};
-#pragma pack(pop)
-static_assert(sizeof(LibObjRectRecord) == 19);
 
 class CLibObjRect : public CObject {
   DECLARE_SERIAL(CLibObjRect)

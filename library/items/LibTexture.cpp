@@ -7,7 +7,6 @@
 #include "library/items/AutoRenderFlags.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/LieCoefsText.h"
-#include "library/items/TextureFlags.h"
 #include "library/items/TextureOrigin.h"
 #include "library/items/TexturePropsIni.h"
 #include "platform/mfc/CArchive.h"
@@ -15,6 +14,7 @@
 #include "platform/win/LowIo.h"
 #include "platform/win/Path.h"
 #include "shared/CompilerTypes.h"
+#include "shared/TextureFlags.h"
 
 IMPLEMENT_SERIAL(CLibTexture, CLibBmp, CLibTexture::kSchema | VERSIONABLE_SCHEMA)
 

@@ -11,7 +11,7 @@
 #include "library/items/LibObjRect.h"
 #include "library/items/LieIndicator.h"
 #include "library/items/RememberedSchema.h"
-#include "library/items/TexRenderProps.h"
+#include "shared/TexRenderProps.h"
 
 class ProfileC;
 

@@ -2,17 +2,17 @@
 // Textures" section and its own section.
 #include <string>
 
+#include "library/LibraryIniImport.h"
 #include "library/items/LibTexture.h"
 #include "library/items/LieCoefsText.h"
 #include "library/items/SoundTables.h"
-#include "library/items/TextureFlags.h"
 #include "library/items/TextureTypeEntry.h"
-#include "library/LibraryIniImport.h"
 #include "library/items/WaterTexture.h"
 #include "platform/assettools/LibProfile.h"
 #include "platform/util/Profile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
+#include "shared/TextureFlags.h"
 
 namespace {
 

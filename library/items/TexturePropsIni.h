@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "library/items/TexRenderProps.h"
+#include "shared/TexRenderProps.h"
 
 namespace TexturePropsIni {
 constexpr const char* kRenderFlags = "1";  // the render flags, a decimal integer

@@ -13,7 +13,6 @@
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
 #include "library/items/LieIndicator.h"
-#include "library/items/TextureFlags.h"
 #include "library/writer/Registration.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
@@ -22,6 +21,7 @@
 #include "platform/win/Path.h"
 #include "platform/win/Time.h"
 #include "resources/StringTable.h"
+#include "shared/TextureFlags.h"
 
 using namespace libfile;
 

@@ -6,7 +6,6 @@
 
 #include "library/TallowmereDoc.h"
 #include "library/items/LibBmp.h"
-#include "library/items/TextureFlags.h"
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CException.h"
 #include "platform/ui/Prompt.h"
@@ -16,6 +15,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/Time.h"
 #include "resources/StringTable.h"
+#include "shared/TextureFlags.h"
 
 namespace {
 

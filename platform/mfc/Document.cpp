@@ -5,9 +5,9 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
+#include "platform/mfc/ResourceStrings.h"
 #include "platform/ui/Prompt.h"
 #include "platform/win/Path.h"
-#include "resources/StringTable.h"
 
 namespace {
 CDocument::RecentFileHook g_recentFileHook = nullptr;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/assettools/Log.h"
-#include "resources/StringTable.h"
+#include "platform/mfc/ResourceStrings.h"
 
 namespace {
 PromptService* g_override = nullptr;

@@ -11,9 +11,9 @@
 #include <cerrno>
 
 #include "platform/assettools/Log.h"
+#include "platform/mfc/ResourceStrings.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
-#include "resources/StringTable.h"
 
 extern char** environ;
 

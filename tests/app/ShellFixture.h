@@ -13,7 +13,7 @@
 #include "app/InteractiveStart.h"
 #include "app/MainFrame.h"
 #include "platform/mfc/CArchive.h"
-#include "tests/app/QtTestSupport.h"
+#include "tests/editor/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 // A library document for the shell's tests: it stores one line of text.

@@ -30,7 +30,7 @@
 #include "library/writer/TextureConversion.h"
 #include "platform/util/Registry.h"
 #include "platform/win/Path.h"
-#include "tests/app/QtTestSupport.h"
+#include "tests/editor/QtTestSupport.h"
 #include "tests/library/writer/LibraryWorld.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"

@@ -7,7 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QtPrompts.h"
-#include "tests/app/QtTestSupport.h"
+#include "tests/editor/QtTestSupport.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 

@@ -15,7 +15,7 @@
 #include "app/AboutDlg.h"
 #include "app/EditView.h"
 #include "app/LogDoc.h"
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/mfc/FrameworkProfile.h"
 #include "resources/MainMenu.h"
 #include "tests/app/ShellFixture.h"

@@ -10,10 +10,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/QtText.h"
+#include "editor/QtText.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
-#include "tests/app/QtTestSupport.h"
+#include "tests/editor/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "app/ChildFrame.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "platform/util/Dib.h"
+#include "shared/TextureFlags.h"
 #include "tests/app/ShellFixture.h"
 
 namespace {

@@ -9,9 +9,11 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/Collections.h"
+#include "resources/StringTable.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
+  InstallStringTable();
   SetMissingFileQuestion(false);
   CTallowmereDoc doc;
   FILE* in = std::fopen(argv[1], "rb");

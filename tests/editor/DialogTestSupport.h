@@ -1,5 +1,5 @@
-// The fixture of the item editors' tests: a document that the application
-// takes for the active one, picture files made on the spot, and helpers that
+// The fixture of the item editors' tests: a document that is the
+// application's active one, picture files made on the spot, and helpers that
 // set a dialog's controls by id.
 #pragma once
 
@@ -13,26 +13,18 @@
 #include <functional>
 #include <string>
 
-#include "app/TallowmereApp.h"
 #include "editor/Dialog.h"
 #include "library/items/LibTexture.h"
-#include "tests/app/QtTestSupport.h"
+#include "tests/editor/QtTestSupport.h"
 #include "tests/library/items/ItemTestSupport.h"
 
 namespace testing_support {
-
-// The view the application takes for the active one: it shows the test's document.
-class ActiveView : public CView, public ActiveViewSource {
-public:
-  CView* GetActiveView() override { return this; }
-};
 
 class DialogTest : public ItemWorld {
 protected:
   DialogTest() {
     ui_testing::App();
     m_doc.AddView(&m_view);
-    m_app.SetActiveViewSource(&m_view);
   }
   ~DialogTest() override { m_doc.RemoveView(&m_view); }
 
@@ -48,8 +40,8 @@ protected:
     return texture;
   }
 
-  ActiveView m_view;
-  CTallowmereApp m_app;
+  CView m_view;
+  FixedActiveDocument m_active{&m_doc};
 };
 
 inline QLineEdit* EditOf(const QWidget& window, int id) { return qobject_cast<QLineEdit*>(FindDlgItem(&window, id)); }

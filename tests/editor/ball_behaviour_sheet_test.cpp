@@ -6,8 +6,8 @@
 
 #include "editor/SoundDialogs.h"
 #include "library/items/BallPresets.h"
-#include "library/items/TextureFlags.h"
 #include "resources/StringTable.h"
+#include "shared/TextureFlags.h"
 #include "tests/editor/DialogTestSupport.h"
 
 using namespace testing_support;

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/TallowmereApp.h"
 #include "editor/BallBehaviourSheet.h"
 #include "editor/ObjectDialogs.h"
 #include "editor/SoundDialogs.h"
@@ -24,22 +23,16 @@
 #include "library/items/LibSound.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/items/TextureOrigin.h"
-#include "tests/app/QtTestSupport.h"
+#include "shared/TextureFlags.h"
 #include "tests/editor/DialogTestSupport.h"
+#include "tests/editor/QtTestSupport.h"
 #include "tests/library/TestItem.h"
 #include "tests/library/items/ItemTestSupport.h"
 
 using namespace testing_support;
 
 namespace {
-
-// The view the application takes for the active one: it shows the test's document.
-class FixedView : public CView, public ActiveViewSource {
-public:
-  CView* GetActiveView() override { return this; }
-};
 
 // A texture that counts its destruction.
 class CountedTexture : public CLibTexture {
@@ -56,7 +49,6 @@ protected:
   ItemPagesTest() {
     ui_testing::App();
     m_doc.AddView(&m_view);
-    m_app.SetActiveViewSource(&m_view);
   }
   ~ItemPagesTest() override {
     m_doc.RemoveView(&m_view);
@@ -86,8 +78,8 @@ protected:
     return page;
   }
 
-  FixedView m_view;
-  CTallowmereApp m_app;
+  CView m_view;
+  FixedActiveDocument m_active{&m_doc};
 };
 
 // Acts on the next popup menu: records its entries and chooses the entry of

@@ -44,7 +44,7 @@ TEST_F(SoundDialogsTest, ListsTheTableThenTheDocumentsSounds) {
 
 TEST_F(SoundDialogsTest, WithoutAnActiveDocumentOnlyTheTableIsListed) {
   AddSound("splash.wav");
-  m_app.SetActiveViewSource(nullptr);
+  m_active.Set(nullptr);
   CSoundCombo terrain;
   terrain.Fill(SoundRefC(), false);
   EXPECT_EQ(terrain.count(), 15);

@@ -7,7 +7,7 @@
 #include "editor/BallBehaviourSheet.h"
 #include "editor/ObjectDialogs.h"
 #include "editor/SoundDialogs.h"
-#include "library/items/TextureFlags.h"
+#include "shared/TextureFlags.h"
 #include "tests/editor/DialogTestSupport.h"
 
 using namespace testing_support;

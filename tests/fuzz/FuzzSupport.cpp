@@ -6,6 +6,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/ui/Prompt.h"
+#include "resources/StringTable.h"
 
 namespace fuzz_support {
 
@@ -31,6 +32,7 @@ void Init() {
   setenv("TALLOWMERE_REGISTRY", (g_dir + "/registry").c_str(), 1);
   setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
   setenv("TALLOWMERE_NONINTERACTIVE", "1", 1);
+  InstallStringTable();
   static QuietPrompts prompts;
   SetPromptService(&prompts);
   ShowErrors(false);

@@ -12,8 +12,8 @@
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/items/TextureOrigin.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/writer/LibraryWorld.h"
 #include "tests/support/XFileBuilder.h"
 

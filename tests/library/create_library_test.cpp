@@ -8,12 +8,12 @@
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/writer/Registration.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/LowIo.h"
 #include "resources/StringTable.h"
 #include "shared/CompilerTypes.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/writer/LibraryWorld.h"
 #include "tests/support/XFileBuilder.h"
 

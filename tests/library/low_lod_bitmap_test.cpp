@@ -11,10 +11,10 @@
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "platform/util/Dib.h"
 #include "platform/win/Path.h"
 #include "shared/PolyObject.h"
+#include "shared/TextureFlags.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;

@@ -11,6 +11,7 @@
 #include "platform/d3d/D3DTypes.h"
 #include "platform/util/Guid.h"
 #include "tests/library/TestItem.h"
+#include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,18 +24,6 @@ GUID Guid(const char* text) {
   EXPECT_EQ(CGUIDUtils::GUIDFromString(text, &guid), S_OK);
   return guid;
 }
-
-// The active document as an application would give it.
-class FixedActiveDocument : public ActiveDocumentSource {
-public:
-  explicit FixedActiveDocument(CTallowmereDoc* doc) : m_doc(doc), m_previous(SetActiveDocumentSource(this)) {}
-  ~FixedActiveDocument() override { SetActiveDocumentSource(m_previous); }
-  CTallowmereDoc* GetActiveDocument() override { return m_doc; }
-
-private:
-  CTallowmereDoc* m_doc;
-  ActiveDocumentSource* m_previous;
-};
 
 // A document that records the saves the framework is asked for.
 class SaveRecordingDoc : public CTallowmereDoc {

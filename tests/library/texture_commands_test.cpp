@@ -5,8 +5,8 @@
 
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "platform/mfc/Document.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/TestItem.h"
 #include "tests/library/writer/LibraryWorld.h"
 

@@ -22,7 +22,6 @@
 #include "library/items/BallPresets.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/writer/LibraryCheck.h"
 #include "library/writer/Registration.h"
 #include "platform/assettools/ObjFile.h"
@@ -33,6 +32,7 @@
 #include "platform/util/Guid.h"
 #include "platform/util/Registry.h"
 #include "platform/win/Path.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -10,6 +10,7 @@
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/ui/Prompt.h"
+#include "resources/StringTable.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   }
   if (!document) return Usage("no document given");
 
+  InstallStringTable();
   AutomaticPrompts answers;
   ScopedPromptService prompts(answers);
   CTallowmereDoc doc;

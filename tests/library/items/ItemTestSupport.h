@@ -13,13 +13,13 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/RememberedSchema.h"
-#include "library/items/TexRenderProps.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/util/Dib.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Path.h"
+#include "shared/TexRenderProps.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -120,6 +120,21 @@ public:
 
 private:
   std::string m_path;
+};
+
+// The active document as an application would give it, for a scope.
+class FixedActiveDocument : public ActiveDocumentSource {
+public:
+  explicit FixedActiveDocument(CTallowmereDoc* doc) : m_doc(doc), m_previous(SetActiveDocumentSource(this)) {}
+  ~FixedActiveDocument() override { SetActiveDocumentSource(m_previous); }
+  FixedActiveDocument(const FixedActiveDocument&) = delete;
+  FixedActiveDocument& operator=(const FixedActiveDocument&) = delete;
+  CTallowmereDoc* GetActiveDocument() override { return m_doc; }
+  void Set(CTallowmereDoc* doc) { m_doc = doc; }
+
+private:
+  CTallowmereDoc* m_doc;
+  ActiveDocumentSource* m_previous;
 };
 
 // Program-wide state of the items, put back at the end of a test: conversion

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/items/TextureFlags.h"
+#include "shared/TextureFlags.h"
 
 using namespace TextureRenderFlags;
 

@@ -121,13 +121,6 @@ TEST(LibObjRect, LibraryRecordGoldenBytes) {
   EXPECT_EQ(Record(other), "00 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 3F 45 23");
 }
 
-TEST(LibObjRect, LibraryRecordOffsets) {
-  EXPECT_EQ(offsetof(LibObjRectRecord, kind), 8u);
-  EXPECT_EQ(offsetof(LibObjRectRecord, restitution), 9u);
-  EXPECT_EQ(offsetof(LibObjRectRecord, slip), 13u);
-  EXPECT_EQ(offsetof(LibObjRectRecord, sound), 17u);
-}
-
 TEST(LibObjRect, SerializeGoldenBytesAndRoundTrip) {
   CLibObjRect r = TextureRect();
   r.m_kind = 2;

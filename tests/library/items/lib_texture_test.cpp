@@ -10,7 +10,6 @@
 
 #include "library/items/BallPresets.h"
 #include "library/items/RememberedSchema.h"
-#include "library/items/TextureFlags.h"
 #include "library/items/TextureOrigin.h"
 #include "library/items/WaterTexture.h"
 #include "platform/mfc/CArchive.h"
@@ -19,6 +18,7 @@
 #include "platform/util/Profile.h"
 #include "platform/win/LowIo.h"
 #include "shared/CompilerTypes.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
 
 using namespace testing_support;

@@ -5,9 +5,9 @@
 
 #include "library/items/BallPresets.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureFlags.h"
 #include "library/items/WaterTexture.h"
 #include "resources/StringTable.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
 
 using namespace testing_support;

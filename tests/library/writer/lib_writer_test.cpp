@@ -18,10 +18,10 @@
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibStructure.h"
-#include "library/items/TextureFlags.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/LowIo.h"
 #include "shared/CompilerTypes.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/writer/LibraryWorld.h"
 #include "tests/support/XFileBuilder.h"
 

@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "platform/util/Dib.h"
-#include "shared/CourseData.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
 namespace {
+
+// A vertex of format 0x242: position, diffuse colour, two texture coordinate pairs.
+struct Vertex {
+  float x, y, z;
+  uint32_t color;
+  float u, v;
+  float u2, v2;
+};
+static_assert(sizeof(Vertex) == 32);
 
 constexpr uint16_t Texel(unsigned a, unsigned r5, unsigned g5, unsigned b5) {
   return static_cast<uint16_t>((a << 15) | (r5 << 10) | (g5 << 5) | b5);
@@ -43,7 +51,7 @@ protected:
     return reinterpret_cast<uint16_t*>(bits + y * pitch)[x];
   }
   // One triangle in clip space (identity matrices).
-  void Draw(std::vector<TerrainVertex> v) {
+  void Draw(std::vector<Vertex> v) {
     const uint16_t indices[3] = {0, 1, 2};
     ASSERT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0x242, v.data(), 3, indices, 3, 0), S_OK);
   }

@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "platform/assettools/Log.h"
-#include "platform/coursedata/CourseRegEntry.h"
-#include "platform/util/Guid.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -96,14 +94,8 @@ TEST_F(Registry, RegistersAndFindsALibrary) {
     EXPECT_TRUE(libraries.SetString("Filename", "C:\\Libs\\Links.QZB"));
   }
   EXPECT_EQ(Subkeys(kLibraries), std::vector<std::string>{"{62CF3183-8AC2-11D2-A7A3-006097B90AF5}"});
-  GUID guid;
-  ASSERT_EQ(CGUIDUtils::GUIDFromString("{62cf3183-8ac2-11d2-a7a3-006097b90af5}", &guid), 0);
-  CourseRegEntry entry(guid, kLibraries);
-  EXPECT_TRUE(entry.GetCourseGuid() == guid);
-  EXPECT_EQ(entry.Path(), std::string(kLibraries) + "\\{62CF3183-8AC2-11D2-A7A3-006097B90AF5}");
-  char buf[512];
-  EXPECT_EQ(entry.GetValue("Filename", buf, sizeof buf), 18);  // 17 characters and the terminator
-  EXPECT_STREQ(buf, "C:\\Libs\\Links.QZB");
+  EXPECT_EQ(Value("Software\\Velkaro\\Tarnholt\\Libraries\\{62CF3183-8AC2-11D2-A7A3-006097B90AF5}", "Filename"),
+            "C:\\Libs\\Links.QZB");
   CRegistry again(HKEY_LOCAL_MACHINE, "Libraries");
   EXPECT_TRUE(again.Valid());
 }

@@ -1,4 +1,4 @@
-#include "app/QtText.h"
+#include "editor/QtText.h"
 
 #include <QFile>
 #include <QStringDecoder>

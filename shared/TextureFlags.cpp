@@ -1,4 +1,4 @@
-#include "library/items/TextureFlags.h"
+#include "shared/TextureFlags.h"
 
 int GetLieCount(uint32_t typeFlags) {
   using namespace TextureTypeFlags;

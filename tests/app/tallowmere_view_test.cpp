@@ -6,10 +6,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "app/QtText.h"
 #include "editor/CoursePages.h"
 #include "editor/DialogUnits.h"
 #include "editor/ItemPages.h"
+#include "editor/QtText.h"
 #include "library/TallowmereDoc.h"
 #include "tests/app/ShellFixture.h"
 

@@ -1,9 +1,9 @@
-#include "library/items/TexRenderProps.h"
+#include "shared/TexRenderProps.h"
 
 #include <type_traits>
 
-#include "library/items/TextureFlags.h"
 #include "platform/mfc/CArchive.h"
+#include "shared/TextureFlags.h"
 
 static_assert(std::is_trivially_copyable_v<TexRenderPropsC>);
 

@@ -1,4 +1,4 @@
-#include "library/items/TexRenderProps.h"
+#include "shared/TexRenderProps.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "library/items/TextureFlags.h"
 #include "platform/mfc/CArchive.h"
+#include "shared/TextureFlags.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;

@@ -1,4 +1,4 @@
-#include "library/items/TextureFlags.h"
+#include "shared/TextureFlags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "course/CourseFiles.h"
+#include "shared/CourseFiles.h"
 
 #include <climits>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "course/CourseFiles.h"
+#include "shared/CourseFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
