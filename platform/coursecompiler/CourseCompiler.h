@@ -17,6 +17,7 @@
 #include "platform/win/Types.h"
 #include "shared/CompilerTypes.h"
 #include "shared/CourseData.h"
+#include "shared/CourseFile.h"
 #include "shared/Gallery.h"
 #include "shared/PolyObject.h"
 
@@ -39,7 +40,7 @@ public:
 
   static constexpr int kDefaultPatchWidth = 2000;
   // Cell bounds are int16 offsets from the patch corner.
-  static constexpr int kMaxPatchWidth = 32767;
+  static constexpr int kMaxPatchWidth = qzk::kMaxPatchWidth;
 
   // Virtual operations, in slot order.
   virtual bool IsGameCompiler() const { return false; }
@@ -118,15 +119,10 @@ public:
   static bool GenerateCoastlineData(const char* coursePath, const char* folder, bool recalculate);
 
   // Limits of the format (docs/qzk-format.md).
-  static constexpr int kMaxTextures = 256;
-  static constexpr int kMaxLibraries = 32;
-  static constexpr int kMaxGalleries = 18;
+  static constexpr int kMaxTextures = qzk::kMaxTextures;
+  static constexpr int kMaxLibraries = qzk::kMaxLibraries;
+  static constexpr int kMaxGalleries = qzk::kMaxGalleries;
   static constexpr int kMaxGallerySections = 1000;
-  static constexpr int kMaxGroupVertices = 65535;
-  static constexpr int kMaxGroupsPerPatch = 256;
-  static constexpr int kMaxPatchTriangles = 65535;
-  static constexpr int kMaxCellTriangles = 32767;
-  static constexpr int kMaxPatches = 32767;
 
   // What has been added (for the course builder's tests and the tools).
   int NumVertices() const;

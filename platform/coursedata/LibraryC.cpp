@@ -4,10 +4,21 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/util/Guid.h"
+#include "platform/util/Registry.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
 
 using namespace libfile;
+
+std::string RegisteredLibraryPath(const GUID& guid) {
+  char name[40] = {};
+  CGUIDUtils::StringFromGUID(&guid, name);
+  const std::string key = std::string(registry::kGameKey) + "\\Libraries\\" + name;
+  char path[1024] = {};
+  if (RegEntry(HKEY_LOCAL_MACHINE, key.c_str()).GetValue("Filename", path, sizeof(path) - 1) <= 0) return "";
+  return path;
+}
 
 bool LibraryC::Open(const char* path) {
   Close();

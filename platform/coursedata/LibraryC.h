@@ -12,6 +12,11 @@
 #include "platform/util/FileMapper.h"
 #include "shared/LibraryFile.h"
 
+// The file of the library registered under its GUID ("Filename" of
+// "Software\\Velkaro\\Tarnholt\\Libraries\\{GUID}" on the local machine);
+// "" when there is none.
+std::string RegisteredLibraryPath(const GUID& guid);
+
 class LibraryC {
 public:
   LibraryC() = default;
