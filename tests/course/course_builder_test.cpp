@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "shared/CourseData.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Random.h"
 #include "platform/win/Path.h"
@@ -203,4 +207,77 @@ TEST_F(CourseBuilderTest, WithoutADatFileATemporaryOneIsMadeAndRemoved) {
   EXPECT_EQ(builder.m_pCompiler->NumVertices(), 6);
   EXPECT_TRUE(std::filesystem::is_empty(temp));
   EXPECT_FALSE(tpath::Exists(dat));
+}
+
+namespace {
+
+tagCourse Header(const std::vector<uint8_t>& file) {
+  tagCourse header;
+  std::memcpy(static_cast<void*>(&header), file.data(), sizeof header);
+  return header;
+}
+
+// The terrain vertices of every patch of a written course, walked by the
+// course file's layout.
+std::vector<TerrainVertex> CourseVertices(const std::vector<uint8_t>& file) {
+  const tagCourse header = Header(file);
+  std::vector<TerrainVertex> vertices;
+  for (int p = 0; p < header.m_numPatches; ++p) {
+    const size_t record = header.m_patchTable + size_t(p) * sizeof(tagPatch);
+    tagPatch patch;
+    std::memcpy(static_cast<void*>(&patch), file.data() + record, sizeof patch);
+    for (uint32_t i = 0; i < patch.m_numVertices; ++i) {
+      TerrainVertex v;
+      std::memcpy(&v, file.data() + record + size_t(patch.m_vertices) + i * sizeof v, sizeof v);
+      vertices.push_back(v);
+    }
+  }
+  return vertices;
+}
+
+}  // namespace
+
+// Scale 12 over a terrain from x -20 to 10, y 5 to 8 (what faces use), z 0
+// to 30: the minimum corner becomes the origin, so the course runs from 0 to
+// 360 in x and z, and the grass vertices (0,5,0) (10,6,0) (10,7,10) (0,8,10)
+// reach it at (240,60,0) (360,72,0) (360,84,120) (240,96,120), opaque.
+TEST_F(CourseBuilderTest, TheTerrainReachesTheCourseInCourseSpace) {
+  CCourseBuilder builder(&doc, &doc.m_Textures);
+  builder.Build(0, 0, 0);
+  ASSERT_TRUE(builder.CourseWritten()) << Log();
+  const std::vector<uint8_t> file = ReadBytes(dir.file("course.QZK"));
+  ASSERT_GE(file.size(), sizeof(tagCourse));
+  const tagCourse header = Header(file);
+  EXPECT_EQ(header.m_minX, 0.0f);
+  EXPECT_EQ(header.m_maxX, 360.0f);
+  EXPECT_EQ(header.m_minY, 60.0f);
+  EXPECT_EQ(header.m_maxY, 96.0f);
+  EXPECT_EQ(header.m_minZ, 0.0f);
+  EXPECT_EQ(header.m_maxZ, 360.0f);
+
+  std::vector<std::array<float, 3>> positions;
+  for (const TerrainVertex& v : CourseVertices(file)) {
+    positions.push_back({v.x, v.y, v.z});
+    EXPECT_EQ(v.color, 0xFF000000u);
+  }
+  std::sort(positions.begin(), positions.end());
+  const std::vector<std::array<float, 3>> expected = {
+      {240, 60, 0}, {240, 96, 120}, {360, 72, 0}, {360, 84, 120}};
+  EXPECT_EQ(positions, expected);
+  EXPECT_EQ(LogCount("Unable to find the texture moss.tga in the library."), 1);
+}
+
+TEST_F(CourseBuilderTest, TwoBuildsFromTheSameInputsWriteTheSameBytes) {
+  std::vector<std::vector<uint8_t>> courses;
+  // From scratch, with the terrain file kept from the first, and again
+  // without "Dat File" (a temporary terrain file).
+  for (const char* datFile : {"keep", "keep", ""}) {
+    if (std::string(datFile).empty()) SetPath("Dat File", "");
+    CCourseBuilder builder(&doc, &doc.m_Textures);
+    builder.Build(0, 0, 0);
+    ASSERT_TRUE(builder.CourseWritten()) << Log();
+    courses.push_back(ReadBytes(dir.file("course.QZK")));
+  }
+  EXPECT_EQ(courses[0], courses[1]);
+  EXPECT_EQ(courses[0], courses[2]);
 }

@@ -10,6 +10,7 @@
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/ui/Prompt.h"
+#include "platform/util/Guid.h"
 #include "resources/StringTable.h"
 
 namespace {
@@ -74,6 +75,13 @@ int main(int argc, char** argv) {
   doc.m_bInteractive = false;
   doc.m_bSettingsMode = true;
   if (!TakeCourseScale(doc)) return 1;
+  GUID stored;
+  const CString courseId = doc.m_Settings.ReadString("Misc", "Course Id", 80);
+  if (CGUIDUtils::GUIDFromString(courseId.c_str(), &stored) != S_OK)
+    std::fprintf(stderr,
+                 "coursebuild: %s has no Course Id: this build gives the course a new one, which is not saved; "
+                 "save the document from the editor to keep one\n",
+                 document);
 
   CCourseBuilder builder(&doc, &doc.m_Textures);
   builder.Build(reflections, lighting, coastline);
