@@ -143,6 +143,14 @@ long long FileSize(std::string_view path) {
   return static_cast<long long>(st.st_size);
 }
 
+bool SameFile(std::string_view first, std::string_view second) {
+  std::string a = Resolve(first), b = Resolve(second);
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a == b;
+}
+
 FILE* Open(std::string_view path, const char* mode) {
   std::string r = Resolve(path);
   if (r.empty()) return nullptr;

@@ -32,6 +32,10 @@ bool IsDirectory(std::string_view path);
 // Size in bytes, -1 when the file cannot be examined.
 long long FileSize(std::string_view path);
 
+// Whether two paths name one file: the same file (links and case included)
+// when both exist, else the same resolved path.
+bool SameFile(std::string_view first, std::string_view second);
+
 // fopen / open on the resolved path.
 FILE* Open(std::string_view path, const char* mode);
 int OpenFd(std::string_view path, int flags, int mode = 0644);
