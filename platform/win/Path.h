@@ -5,9 +5,11 @@
 // matched ignoring case.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win/Types.h"
 
@@ -39,6 +41,14 @@ bool SameFile(std::string_view first, std::string_view second);
 // fopen / open on the resolved path.
 FILE* Open(std::string_view path, const char* mode);
 int OpenFd(std::string_view path, int flags, int mode = 0644);
+
+// The whole file's bytes; false when it cannot be read.
+bool ReadAll(std::string_view path, std::vector<uint8_t>& bytes);
+
+// The names of the regular files of the folder that match the pattern ("*"
+// any run of characters, "?" any one), ignoring case as CFileFind does, in
+// byte order. Empty when the folder cannot be read.
+std::vector<std::string> FindFiles(std::string_view folder, std::string_view pattern);
 
 // remove, rename, mkdir (one level), mkdir -p; true on success.
 bool Remove(std::string_view path);
