@@ -98,8 +98,8 @@ TEST_F(HeightFieldCourse, PatchAreasAddUpToTheTerrainsAndVerticesLieInTheirPatch
   ForEachCourseTriangle(Bytes(), [&](const WalkedTriangle& t) {
     area += 0.5 * std::fabs((t.x[1] - t.x[0]) * (t.z[2] - t.z[0]) - (t.x[2] - t.x[0]) * (t.z[1] - t.z[0]));
     const size_t record = Get32(Bytes(), 0x104) + 310u * static_cast<size_t>(t.patch);
-    const int x0 = Get32s(Bytes(), record + 0x13), z0 = Get32s(Bytes(), record + 0x17);
-    const int w = Get16(Bytes(), record + 0x1B);
+    const double x0 = Get32s(Bytes(), record + 0x13), z0 = Get32s(Bytes(), record + 0x17);
+    const double w = Get16(Bytes(), record + 0x1B);
     for (int k = 0; k < 3; ++k)
       if (t.x[k] < x0 || t.x[k] > x0 + w || t.z[k] < z0 || t.z[k] > z0 + w) ++outside;
     ++triangles;
