@@ -157,6 +157,22 @@ size_t SectionAt(const std::vector<uint8_t>& b, int section) { return Get32(b, 0
 size_t SectionSize(const std::vector<uint8_t>& b, int section) { return Get32(b, 0x324 + 19u * static_cast<size_t>(section) + 12); }
 
 TerrainVertex At(float x, float y, float z) { return TerrainVertex{x, y, z, 0xFF808080u, 0, 0, 0, 0}; }
+
+// `count` triangles of their own three vertices each, `perRow` to a row,
+// `step` units apart.
+struct Soup {
+  std::vector<TerrainVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+Soup TriangleSoup(int count, int perRow, float step) {
+  Soup soup;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(i % perRow) * step, z = static_cast<float>(i / perRow) * step;
+    soup.vertices.insert(soup.vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
+    for (uint32_t k = 0; k < 3; ++k) soup.indices.push_back(static_cast<uint32_t>(3 * i) + k);
+  }
+  return soup;
+}
 }  // namespace
 
 TEST(CourseCompiler, SettingsReturnThePreviousValue) {
@@ -225,15 +241,9 @@ TEST(CourseCompiler, ATextureNeedingMoreThan65535VerticesInAPatchTakesTwoGroups)
   GUID course = TestGuid(1), library = TestGuid(2);
   GameCompiler compiler(&course, 0, 0, 400, 400, "soup", 400);
   // 30000 separate triangles of one texture: 90000 vertices, one patch.
-  std::vector<TerrainVertex> vertices;
-  std::vector<uint32_t> indices;
-  for (int i = 0; i < 30000; ++i) {
-    const float x = static_cast<float>(i % 200) * 2.0f, z = static_cast<float>(i / 200) * 2.0f;
-    vertices.insert(vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
-    for (uint32_t k = 0; k < 3; ++k) indices.push_back(static_cast<uint32_t>(3 * i) + k);
-  }
-  ASSERT_TRUE(compiler.AddTerrainPolys(3, &library, static_cast<int>(vertices.size()), vertices.data(), 30000,
-                                       indices.data()));
+  const Soup soup = TriangleSoup(30000, 200, 2.0f);
+  ASSERT_TRUE(compiler.AddTerrainPolys(3, &library, static_cast<int>(soup.vertices.size()), soup.vertices.data(), 30000,
+                                       soup.indices.data()));
   ASSERT_TRUE(compiler.Write(dir.file("soup.QZK").c_str()));
   const std::vector<uint8_t> b = ReadBytes(dir.file("soup.QZK"));
   EXPECT_EQ(Lines(FullCheck(b)), "");
@@ -258,15 +268,9 @@ TEST(CourseCompiler, ACourseOverTheLimitsIsNotWrittenAndTheOldFileStays) {
   {
     // 70000 triangles in one patch.
     GameCompiler compiler(&course, 0, 0, 1000, 1000, "many", 2000);
-    std::vector<TerrainVertex> vertices;
-    std::vector<uint32_t> indices;
-    for (int i = 0; i < 70000; ++i) {
-      const float x = static_cast<float>(i % 300) * 3.0f, z = static_cast<float>(i / 300) * 3.0f;
-      vertices.insert(vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
-      for (uint32_t k = 0; k < 3; ++k) indices.push_back(static_cast<uint32_t>(3 * i) + k);
-    }
-    ASSERT_TRUE(compiler.AddTerrainPolys(0, &library, static_cast<int>(vertices.size()), vertices.data(), 70000,
-                                         indices.data()));
+    const Soup soup = TriangleSoup(70000, 300, 3.0f);
+    ASSERT_TRUE(compiler.AddTerrainPolys(0, &library, static_cast<int>(soup.vertices.size()), soup.vertices.data(),
+                                         70000, soup.indices.data()));
     EXPECT_FALSE(compiler.Write(path.c_str()));
   }
   {
