@@ -10,6 +10,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/win/LowIo.h"
+#include "platform/coursecompiler/Light.h"
 #include "platform/coursedata/CourseCheck.h"
 #include "tests/support/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
@@ -474,4 +475,32 @@ TEST(CourseCompiler, PlacedThingsGoIntoTheirSections) {
   EXPECT_NE(text.find("Add3DObject: the library"), std::string::npos);
   EXPECT_NE(text.find("has no readable tree 1"), std::string::npos);
   EXPECT_NE(text.find("Unable to read the situation file"), std::string::npos);
+}
+
+TEST(CourseCompiler, TheCourseLightsColourTheVerticesWhenItIsWritten) {
+  TempDir dir;
+  LogCapture log;
+  GUID course = TestGuid(1), library = TestGuid(2);
+  const TerrainVertex v[3] = {TerrainVertex{0, 0, 0, 0xFF000000u, 0, 0, 0, 0},
+                              TerrainVertex{0, 0, 10, 0xFF000000u, 0, 0, 0, 0},
+                              TerrainVertex{10, 0, 0, 0xFF000000u, 0, 0, 0, 0}};
+  const uint32_t tri[3] = {0, 1, 2};
+  auto firstColour = [&](const std::string& name) {
+    GameCompiler compiler(&course, 0, 0, 10, 10, "lit", 10);
+    EXPECT_TRUE(compiler.AddTerrainPolys(0, &library, 3, v, 1, tri));
+    EXPECT_TRUE(compiler.Write(dir.file(name).c_str()));
+    uint32_t colour = 0;
+    ForEachCourseTriangle(ReadBytes(dir.file(name)), [&](const WalkedTriangle& t) { colour = t.color[0]; });
+    return colour;
+  };
+  ltRemoveLights();
+  // Without any light the first course light of a new document lights the
+  // black terrain: it is not black.
+  const uint32_t lit = firstColour("lit.QZK");
+  EXPECT_EQ(lit >> 24, 0xFFu);
+  EXPECT_NE(lit & 0xFFFFFF, 0u);
+  // With vertex colours only, the colours stay as given.
+  BaseLightC::VertexColorOnly(true);
+  EXPECT_EQ(firstColour("own.QZK"), 0xFF000000u);
+  BaseLightC::VertexColorOnly(false);
 }
