@@ -144,10 +144,12 @@ TEST(CourseCompiler, TwoBuildsOfTheSameInputsGiveTheSameBytes) {
     compiler.AssignTextureCoords();
     const std::string path = dir.file("twice" + std::to_string(build) + ".QZK");
     ASSERT_TRUE(compiler.Write(path.c_str()));
-    if (build == 0)
+    if (build == 0) {
       first = ReadBytes(path);
-    else
+      EXPECT_EQ(Lines(FullCheck(first)), "");
+    } else {
       EXPECT_TRUE(ReadBytes(path) == first);
+    }
   }
   EXPECT_FLOAT_EQ(GetFloat(first, 0x120), 12.0f);
 }
