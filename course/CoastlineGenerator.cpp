@@ -636,7 +636,7 @@ private:
 // reason, when it cannot be read or its counts are wrong.
 bool ReadCoastlineFile(const std::string& path, CoastlineTables& tables, int p, std::string& why) {
   std::vector<uint8_t> bytes;
-  if (!tpath::ReadAll(path, bytes)) {
+  if (tpath::ReadWholeFile(path, bytes) != tpath::ReadStatus::Ok) {
     why = "it cannot be read";
     return false;
   }

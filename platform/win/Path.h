@@ -5,6 +5,7 @@
 // matched ignoring case.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -42,8 +43,18 @@ bool SameFile(std::string_view first, std::string_view second);
 FILE* Open(std::string_view path, const char* mode);
 int OpenFd(std::string_view path, int flags, int mode = 0644);
 
-// The whole file's bytes; false when it cannot be read.
-bool ReadAll(std::string_view path, std::vector<uint8_t>& bytes);
+// What ReadWholeFile found.
+enum class ReadStatus {
+  Ok,
+  CannotOpen,  // missing, unreadable or not a regular file; errno says why
+  TooLarge,    // larger than the limit: nothing was read
+  ReadError,
+};
+constexpr long long kNoSizeLimit = LLONG_MAX;
+// Reads the whole regular file at the path into the bytes or text (emptied
+// first); a file larger than maxBytes is refused before reading.
+ReadStatus ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes = kNoSizeLimit);
+ReadStatus ReadWholeFile(std::string_view path, std::string& text, long long maxBytes = kNoSizeLimit);
 
 // The names of the regular files of the folder that match the pattern ("*"
 // any run of characters, "?" any one), ignoring case as CFileFind does, in

@@ -10,6 +10,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/win/LowIo.h"
+#include "platform/coursecompiler/Light.h"
 #include "platform/coursedata/CourseCheck.h"
 #include "tests/support/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
@@ -98,8 +99,8 @@ TEST_F(HeightFieldCourse, PatchAreasAddUpToTheTerrainsAndVerticesLieInTheirPatch
   ForEachCourseTriangle(Bytes(), [&](const WalkedTriangle& t) {
     area += 0.5 * std::fabs((t.x[1] - t.x[0]) * (t.z[2] - t.z[0]) - (t.x[2] - t.x[0]) * (t.z[1] - t.z[0]));
     const size_t record = Get32(Bytes(), 0x104) + 310u * static_cast<size_t>(t.patch);
-    const int x0 = Get32s(Bytes(), record + 0x13), z0 = Get32s(Bytes(), record + 0x17);
-    const int w = Get16(Bytes(), record + 0x1B);
+    const double x0 = Get32s(Bytes(), record + 0x13), z0 = Get32s(Bytes(), record + 0x17);
+    const double w = Get16(Bytes(), record + 0x1B);
     for (int k = 0; k < 3; ++k)
       if (t.x[k] < x0 || t.x[k] > x0 + w || t.z[k] < z0 || t.z[k] > z0 + w) ++outside;
     ++triangles;
@@ -143,10 +144,12 @@ TEST(CourseCompiler, TwoBuildsOfTheSameInputsGiveTheSameBytes) {
     compiler.AssignTextureCoords();
     const std::string path = dir.file("twice" + std::to_string(build) + ".QZK");
     ASSERT_TRUE(compiler.Write(path.c_str()));
-    if (build == 0)
+    if (build == 0) {
       first = ReadBytes(path);
-    else
+      EXPECT_EQ(Lines(FullCheck(first)), "");
+    } else {
       EXPECT_TRUE(ReadBytes(path) == first);
+    }
   }
   EXPECT_FLOAT_EQ(GetFloat(first, 0x120), 12.0f);
 }
@@ -157,6 +160,22 @@ size_t SectionAt(const std::vector<uint8_t>& b, int section) { return Get32(b, 0
 size_t SectionSize(const std::vector<uint8_t>& b, int section) { return Get32(b, 0x324 + 19u * static_cast<size_t>(section) + 12); }
 
 TerrainVertex At(float x, float y, float z) { return TerrainVertex{x, y, z, 0xFF808080u, 0, 0, 0, 0}; }
+
+// `count` triangles of their own three vertices each, `perRow` to a row,
+// `step` units apart.
+struct Soup {
+  std::vector<TerrainVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+Soup TriangleSoup(int count, int perRow, float step) {
+  Soup soup;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(i % perRow) * step, z = static_cast<float>(i / perRow) * step;
+    soup.vertices.insert(soup.vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
+    for (uint32_t k = 0; k < 3; ++k) soup.indices.push_back(static_cast<uint32_t>(3 * i) + k);
+  }
+  return soup;
+}
 }  // namespace
 
 TEST(CourseCompiler, SettingsReturnThePreviousValue) {
@@ -225,15 +244,9 @@ TEST(CourseCompiler, ATextureNeedingMoreThan65535VerticesInAPatchTakesTwoGroups)
   GUID course = TestGuid(1), library = TestGuid(2);
   GameCompiler compiler(&course, 0, 0, 400, 400, "soup", 400);
   // 30000 separate triangles of one texture: 90000 vertices, one patch.
-  std::vector<TerrainVertex> vertices;
-  std::vector<uint32_t> indices;
-  for (int i = 0; i < 30000; ++i) {
-    const float x = static_cast<float>(i % 200) * 2.0f, z = static_cast<float>(i / 200) * 2.0f;
-    vertices.insert(vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
-    for (uint32_t k = 0; k < 3; ++k) indices.push_back(static_cast<uint32_t>(3 * i) + k);
-  }
-  ASSERT_TRUE(compiler.AddTerrainPolys(3, &library, static_cast<int>(vertices.size()), vertices.data(), 30000,
-                                       indices.data()));
+  const Soup soup = TriangleSoup(30000, 200, 2.0f);
+  ASSERT_TRUE(compiler.AddTerrainPolys(3, &library, static_cast<int>(soup.vertices.size()), soup.vertices.data(), 30000,
+                                       soup.indices.data()));
   ASSERT_TRUE(compiler.Write(dir.file("soup.QZK").c_str()));
   const std::vector<uint8_t> b = ReadBytes(dir.file("soup.QZK"));
   EXPECT_EQ(Lines(FullCheck(b)), "");
@@ -258,15 +271,9 @@ TEST(CourseCompiler, ACourseOverTheLimitsIsNotWrittenAndTheOldFileStays) {
   {
     // 70000 triangles in one patch.
     GameCompiler compiler(&course, 0, 0, 1000, 1000, "many", 2000);
-    std::vector<TerrainVertex> vertices;
-    std::vector<uint32_t> indices;
-    for (int i = 0; i < 70000; ++i) {
-      const float x = static_cast<float>(i % 300) * 3.0f, z = static_cast<float>(i / 300) * 3.0f;
-      vertices.insert(vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
-      for (uint32_t k = 0; k < 3; ++k) indices.push_back(static_cast<uint32_t>(3 * i) + k);
-    }
-    ASSERT_TRUE(compiler.AddTerrainPolys(0, &library, static_cast<int>(vertices.size()), vertices.data(), 70000,
-                                         indices.data()));
+    const Soup soup = TriangleSoup(70000, 300, 3.0f);
+    ASSERT_TRUE(compiler.AddTerrainPolys(0, &library, static_cast<int>(soup.vertices.size()), soup.vertices.data(),
+                                         70000, soup.indices.data()));
     EXPECT_FALSE(compiler.Write(path.c_str()));
   }
   {
@@ -470,4 +477,32 @@ TEST(CourseCompiler, PlacedThingsGoIntoTheirSections) {
   EXPECT_NE(text.find("Add3DObject: the library"), std::string::npos);
   EXPECT_NE(text.find("has no readable tree 1"), std::string::npos);
   EXPECT_NE(text.find("Unable to read the situation file"), std::string::npos);
+}
+
+TEST(CourseCompiler, TheCourseLightsColourTheVerticesWhenItIsWritten) {
+  TempDir dir;
+  LogCapture log;
+  GUID course = TestGuid(1), library = TestGuid(2);
+  const TerrainVertex v[3] = {TerrainVertex{0, 0, 0, 0xFF000000u, 0, 0, 0, 0},
+                              TerrainVertex{0, 0, 10, 0xFF000000u, 0, 0, 0, 0},
+                              TerrainVertex{10, 0, 0, 0xFF000000u, 0, 0, 0, 0}};
+  const uint32_t tri[3] = {0, 1, 2};
+  auto firstColour = [&](const std::string& name) {
+    GameCompiler compiler(&course, 0, 0, 10, 10, "lit", 10);
+    EXPECT_TRUE(compiler.AddTerrainPolys(0, &library, 3, v, 1, tri));
+    EXPECT_TRUE(compiler.Write(dir.file(name).c_str()));
+    uint32_t colour = 0;
+    ForEachCourseTriangle(ReadBytes(dir.file(name)), [&](const WalkedTriangle& t) { colour = t.color[0]; });
+    return colour;
+  };
+  ltRemoveLights();
+  // Without any light the first course light of a new document lights the
+  // black terrain: it is not black.
+  const uint32_t lit = firstColour("lit.QZK");
+  EXPECT_EQ(lit >> 24, 0xFFu);
+  EXPECT_NE(lit & 0xFFFFFF, 0u);
+  // With vertex colours only, the colours stay as given.
+  BaseLightC::VertexColorOnly(true);
+  EXPECT_EQ(firstColour("own.QZK"), 0xFF000000u);
+  BaseLightC::VertexColorOnly(false);
 }

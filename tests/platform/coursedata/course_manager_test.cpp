@@ -8,6 +8,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/coursedata/CourseCheck.h"
 #include "platform/util/FileMapper.h"
 #include "tests/support/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
@@ -53,6 +54,9 @@ protected:
     path = dir.file("small.QZK");
     ASSERT_TRUE(compiler.Write(path.c_str()));
     bytes = ReadBytes(path);
+    CourseCheckOptions full;
+    full.full = true;
+    ASSERT_EQ(ValidateCourseFile(bytes, full), std::vector<std::string>());
   }
 
   TempDir dir;
