@@ -258,7 +258,8 @@ TEST_F(CourseBuilderTest, TheTerrainReachesTheCourseInCourseSpace) {
   std::vector<std::array<float, 3>> positions;
   for (const TerrainVertex& v : CourseVertices(file)) {
     positions.push_back({v.x, v.y, v.z});
-    EXPECT_EQ(v.color, 0xFF000000u);
+    // The compiler's lighting gives the colour; the alpha stays the terrain's.
+    EXPECT_EQ(v.color >> 24, 0xFFu);
   }
   std::sort(positions.begin(), positions.end());
   const std::vector<std::array<float, 3>> expected = {
