@@ -64,7 +64,7 @@ public:
   // (GenerateCoastlineVectors). An empty folder is skipped with a log entry,
   // so nothing is deleted anywhere else; a folder that does not exist is
   // created. Coastline files beside the course stay where they are.
-  void RefreshCoastlineFiles(std::string coursePath, std::string folder);
+  static void RefreshCoastlineFiles(std::string coursePath, std::string folder);
 
   // Hands one checked chunk to the compiler in course space; its texture is
   // the library texture of the chunk's name (texture 0, with the log entry,
