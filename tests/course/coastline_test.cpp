@@ -502,3 +502,334 @@ TEST_F(CoastlineTest, RefreshDeletesTheFoldersCoastlineFilesOnlyAndMovesNothing)
     EXPECT_NE(ReadText(folder + "/" + FileName(5)), "beside the course");
   }
 }
+
+TEST_F(CoastlineTest, RefreshWithoutAFolderDeletesNothingAndLogsIt) {
+  const std::string course = WriteCourse(OneIsland(), 155);
+  const std::string here = dir.file("here");
+  tpath::MakeDirs(here);
+  WriteText(here + "/" + FileName(0), "kept");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  CCourseBuilder::RefreshCoastlineFiles(course, "");
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(ReadText(here + "/" + FileName(0)), "kept");
+  EXPECT_EQ(FolderBytes(here).size(), 1u);
+  EXPECT_NE(log.Text().find("No \"Coastline Dir\" is set: the coastline of " + course + " was not generated."),
+            std::string::npos)
+      << log.Text();
+}
+
+TEST_F(CoastlineTest, RefreshCreatesAMissingFolder) {
+  const std::string course = WriteCourse(OneIsland(), 155);
+  const std::string folder = dir.file("new/coast");
+  CCourseBuilder::RefreshCoastlineFiles(course, folder);
+  EXPECT_GE(FolderBytes(folder).size(), 6u);
+}
+
+// A checkerboard of ocean and land has more than 2048 raw segments in its
+// one patch and more than 16 vectors' worth: both limits are logged, and the
+// file holds 16 vectors of at most 128 segments.
+TEST_F(CoastlineTest, TheScratchAndVectorLimitsHoldOnACheckerboard) {
+  IslandGrid grid;
+  grid.cells = 48;
+  grid.texture = [](double x, double z) {
+    return (static_cast<int>(x / 10.0) + static_cast<int>(z / 10.0)) % 2 ? kIslandLand : kIslandOcean;
+  };
+  const std::string course = WriteCourse(grid, 2000);
+  ExpectIndexedEqualsLiteral(course);
+  const auto coast = ReadCoast(dir.file("coast"), 1);
+  ASSERT_EQ(coast.count(0), 1u);
+  EXPECT_EQ(coast.at(0).size(), 16u);
+  for (const FileVector& v : coast.at(0)) EXPECT_LE(v.numSegments, 128u);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("Patch 0 has more than 2048 raw coastline segments: the rest are dropped."), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("--> Patch 0 requires more vectors than the current maximum allowable of 16 "
+                      "(CV_MAX_VECTORS_PER_PATCH)"),
+            std::string::npos)
+      << text;
+}
+
+// 256 textures, one triangle each in one patch: the patch mesh holds 255
+// groups, so the patch is skipped with a log entry.
+TEST_F(CoastlineTest, APatchOfMoreThan255GroupsIsSkippedAndLogged) {
+  std::vector<uint32_t> flags(256, 0);
+  flags[0] = TextureRenderFlags::kOcean;
+  library = WriteRegisteredLibrary(dir.file("lib.QZB"), flags);
+  GUID id = TestGuid(4);
+  GameCompiler compiler(&id, 0.0f, 0.0f, 1000.0f, 1000.0f, "Groups", 2000);
+  for (int t = 0; t < 256; ++t) {
+    const float x = static_cast<float>(t % 16) * 60.0f, z = static_cast<float>(t / 16) * 60.0f;
+    const TerrainVertex v[3] = {{x, 0, z, 0xFF000000u, 0, 0, 0, 0},
+                                {x, 0, z + 10, 0xFF000000u, 0, 0, 0, 0},
+                                {x + 10, 0, z, 0xFF000000u, 0, 0, 0, 0}};
+    const uint32_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(compiler.AddTerrainPolys(t, &library, 3, v, 1, indices));
+  }
+  const std::string course = dir.file("groups.QZK");
+  ASSERT_TRUE(compiler.Write(course.c_str())) << log.Text();
+  EXPECT_TRUE(GenerateCoastlineVectors(course, dir.file("coast")));
+  EXPECT_TRUE(FolderBytes(dir.file("coast")).empty());
+  EXPECT_NE(log.Text().find("Patch 0 has 256 poly groups, more than the 255 the coastline generator holds: it gets no "
+                            "coastline."),
+            std::string::npos)
+      << log.Text();
+}
+
+// 25,600 separate ocean triangles need 76,800 vertices, more than a mesh of
+// 16-bit indices holds: the patch is skipped and logged, no crash.
+TEST_F(CoastlineTest, APatchWhoseMeshCannotBeMadeIsSkippedAndLogged) {
+  GUID id = TestGuid(5);
+  GameCompiler compiler(&id, 0.0f, 0.0f, 1920.0f, 1920.0f, "Mesh", 2000);
+  std::vector<TerrainVertex> vertices;
+  std::vector<uint32_t> indices;
+  for (int i = 0; i < 160 * 160; ++i) {
+    const float x = static_cast<float>(i % 160) * 12.0f, z = static_cast<float>(i / 160) * 12.0f;
+    static const float kOffsets[3][2] = {{0, 0}, {0, 3}, {3, 0}};
+    for (const float* d : kOffsets) {
+      indices.push_back(static_cast<uint32_t>(vertices.size()));
+      vertices.push_back(TerrainVertex{x + d[0], 0, z + d[1], 0xFF000000u, 0, 0, 0, 0});
+    }
+  }
+  ASSERT_TRUE(compiler.AddTerrainPolys(kIslandOcean, &library, static_cast<int>(vertices.size()), vertices.data(),
+                                       static_cast<int>(indices.size() / 3), indices.data()));
+  const TerrainVertex land[3] = {{1, 0, 1, 0xFF000000u, 0, 0, 0, 0}, {1, 0, 2, 0xFF000000u, 0, 0, 0, 0}, {2, 0, 1, 0xFF000000u, 0, 0, 0, 0}};
+  const uint32_t one[3] = {0, 1, 2};
+  ASSERT_TRUE(compiler.AddTerrainPolys(kIslandLand, &library, 3, land, 1, one));
+  const std::string course = dir.file("mesh.QZK");
+  ASSERT_TRUE(compiler.Write(course.c_str())) << log.Text();
+  EXPECT_TRUE(GenerateCoastlineVectors(course, dir.file("coast")));
+  EXPECT_TRUE(FolderBytes(dir.file("coast")).empty());
+  EXPECT_NE(log.Text().find("Can't generate mesh for patch 0 in GenerateCoastlineVectors()!"), std::string::npos)
+      << log.Text();
+}
+
+TEST_F(CoastlineTest, WithoutADeviceNoMeshIsMadeAndNothingIsWritten) {
+  const std::string course = WriteCourse(OneIsland(), 155);
+  {
+    CDisplay bare;  // the process's display until it goes: no device
+    EXPECT_TRUE(GenerateCoastlineVectors(course, dir.file("coast")));
+  }
+  EXPECT_TRUE(FolderBytes(dir.file("coast")).empty());
+  EXPECT_NE(log.Text().find("Can't generate mesh for patch"), std::string::npos);
+}
+
+// --- the steps on their own
+
+namespace {
+
+CoastlineSegment Segment(float x0, float z0, float x1, float z1) {
+  CoastlineSegment s{};
+  s.m_start[0] = x0;
+  s.m_start[2] = z0;
+  s.m_end[0] = x1;
+  s.m_end[2] = z1;
+  s.m_length = std::hypot(x1 - x0, z1 - z0);
+  s.m_direction[0] = (x1 - x0) / s.m_length;
+  s.m_direction[2] = (z1 - z0) / s.m_length;
+  return s;
+}
+
+}  // namespace
+
+TEST(CoastlineSteps, PointsAreEqualStrictlyWithinTheToleranceInXAndZ) {
+  const float a[3] = {10.0f, 5.0f, 20.0f};
+  struct Case {
+    float x, y, z;
+    bool equal;
+  } cases[] = {{10.5f, 99.0f, 20.5f, true}, {11.0f, 5.0f, 20.0f, false}, {9.0f, 5.0f, 20.0f, false},
+               {10.0f, 5.0f, 20.999f, true}, {10.0f, 5.0f, 19.0f, false}};
+  for (const Case& c : cases) {
+    const float b[3] = {c.x, c.y, c.z};
+    EXPECT_EQ(CoastPointsEqualXZ(a, b, 1.0f), c.equal) << c.x << ", " << c.z;
+    const TerrainVertex va{a[0], a[1], a[2], 0, 0, 0, 0, 0}, vb{b[0], b[1], b[2], 0, 0, 0, 0, 0};
+    EXPECT_EQ(CoastVertsEqualXZ(&va, &vb, 1.0f), c.equal);
+  }
+}
+
+// The shared edge of an ocean triangle and its neighbour, oriented by the
+// ocean's third corner; three matches, one match or a too short edge give
+// nothing.
+TEST(CoastlineSteps, ASegmentComesFromExactlyTwoCornerMatches) {
+  const float o0[3] = {0, 1, 0}, o1[3] = {0, 2, 10}, o2[3] = {10, 3, 0};
+  const float* ocean[3] = {o0, o1, o2};
+  struct Case {
+    const char* what;
+    float other[3][3];
+    bool segment, invalid;
+    float start[3], end[3];
+  } cases[] = {
+      // Shares o0-o1; the third corner o2 lies at +x: start o1, end o0 after the swap.
+      {"west edge", {{0.2f, 9, 0.3f}, {-10, 0, 5}, {0.1f, 9, 9.6f}}, true, false, {0, 2, 10}, {0, 1, 0}},
+      // Shares o0-o2 (first match o0, second o2); t = o1 lies at +z: kept.
+      {"south edge", {{10, 0, 0}, {0, 0, 0}, {5, 0, -10}}, true, false, {0, 1, 0}, {10, 3, 0}},
+      {"one corner", {{0, 0, 0}, {-10, 0, 0}, {-5, 0, -10}}, false, false, {}, {}},
+      {"three corners", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, false, true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float* other[3] = {c.other[0], c.other[1], c.other[2]};
+    CoastlineSegment s{};
+    bool invalid = false;
+    ASSERT_EQ(CoastSegmentFromTriangles(ocean, other, s, invalid), c.segment);
+    EXPECT_EQ(invalid, c.invalid);
+    if (!c.segment) continue;
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(s.m_start[a], c.start[a]);
+      EXPECT_EQ(s.m_end[a], c.end[a]);
+    }
+    EXPECT_FLOAT_EQ(s.m_length, std::sqrt((c.end[0] - c.start[0]) * (c.end[0] - c.start[0]) +
+                                          (c.end[1] - c.start[1]) * (c.end[1] - c.start[1]) +
+                                          (c.end[2] - c.start[2]) * (c.end[2] - c.start[2])));
+  }
+  // Two ocean corners within 0.001 of each other in x and z make no segment.
+  const float p1[3] = {0.0005f, 2, 0.0005f};
+  const float* sliver[3] = {o0, p1, o2};
+  const float q0[3] = {0, 0, 0}, q1[3] = {0, 0, 0.0002f}, q2[3] = {-9, 0, 9};
+  const float* near[3] = {q0, q1, q2};
+  CoastlineSegment s{};
+  bool invalid = false;
+  EXPECT_FALSE(CoastSegmentFromTriangles(sliver, near, s, invalid));
+}
+
+// Pieces given out of order and backwards chain into one line: appended at
+// the end, reversed at the end, inserted in front, reversed in front.
+TEST(CoastlineSteps, ChainingAppendsAndPrependsWithReversal) {
+  CoastlineTables tables;
+  tables.Reset();
+  std::vector<CoastlineSegment> scratch = {Segment(20, 0, 30, 0), Segment(40, 0, 30, 0), Segment(10, 0, 20, 0),
+                                           Segment(0, 0, 10, 0), Segment(40, 0, 50.05f, 0)};
+  ChainCoastlineSegments(scratch, tables, 3);
+  ASSERT_EQ(tables.Count(3), 1);
+  const CoastlineVector& v = tables.Vector(3, 0);
+  EXPECT_EQ(v.m_patch, 3);
+  EXPECT_EQ(v.m_vector, 0);
+  ASSERT_EQ(v.m_numSegments, 5u);
+  const float starts[] = {0, 10, 20, 30, 40};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(v.m_segments[i].m_start[0], starts[i]) << i;
+    EXPECT_EQ(v.m_segments[i].m_direction[0], 1.0f) << i;
+  }
+  for (const CoastlineSegment& s : scratch) EXPECT_EQ(s.m_length, 0.0f);
+}
+
+TEST(CoastlineSteps, ChainingCloses130PiecesInVectorsOf128And2AndStopsAt16) {
+  struct Case {
+    int pieces;
+    std::vector<uint32_t> counts;
+  } cases[] = {{130, {128, 2}}, {128, {128}}, {16 * 128 + 5, std::vector<uint32_t>(16, 128)}};
+  for (const Case& c : cases) {
+    CoastlineTables tables;
+    tables.Reset();
+    std::vector<CoastlineSegment> scratch;
+    for (int i = 0; i < c.pieces; ++i)
+      scratch.push_back(Segment(static_cast<float>(i) * 10, 0, static_cast<float>(i + 1) * 10, 0));
+    ChainCoastlineSegments(scratch, tables, 0);
+    ASSERT_EQ(tables.Count(0), static_cast<int>(c.counts.size())) << c.pieces;
+    for (size_t v = 0; v < c.counts.size(); ++v) {
+      EXPECT_EQ(tables.Vector(0, static_cast<int>(v)).m_numSegments, c.counts[v]);
+      EXPECT_EQ(tables.Vector(0, static_cast<int>(v)).m_vector, static_cast<int>(v));
+    }
+  }
+}
+
+namespace {
+
+// A vector of one segment from (x0, z0) to (x1, z1), unlinked.
+void OneSegmentVector(CoastlineTables& tables, int patch, float x0, float z0, float x1, float z1) {
+  const int v = tables.Count(patch)++;
+  CoastlineVector& vector = tables.Vector(patch, v);
+  vector.m_patch = patch;
+  vector.m_vector = v;
+  vector.m_numSegments = 1;
+  vector.m_segments[0] = Segment(x0, z0, x1, z1);
+  vector.m_totalLength = vector.m_segments[0].m_length;
+}
+
+std::array<int32_t, 4> Links(const CoastlineTables& tables, int patch, int v) {
+  const CoastlineVector& x = tables.Vector(patch, v);
+  return {x.m_prevPatch, x.m_prevVector, x.m_nextPatch, x.m_nextVector};
+}
+
+}  // namespace
+
+// Patch 0's vector ends at (100, 50). Patch 1 starts within 1.0 of it and
+// patch 2 within 0.001: the nearer one is linked, although patch 1 comes
+// first; patch 1 then fits no end within 256 and stands alone.
+TEST(CoastlineSteps, ALinkWithin0001WinsOverOneWithin1) {
+  CoastlineTables tables;
+  tables.Reset();
+  OneSegmentVector(tables, 0, 100, -400, 100, 50);
+  OneSegmentVector(tables, 1, 100.5f, 50, 100.5f, 400);
+  OneSegmentVector(tables, 2, 100.0004f, 50, -300, 50);
+  GeneratePatchCoastlineConnectivityInfo(tables, 3);
+  EXPECT_EQ(Links(tables, 0, 0), (std::array<int32_t, 4>{-1, -1, 2, 0}));
+  EXPECT_EQ(Links(tables, 2, 0), (std::array<int32_t, 4>{0, 0, -1, -1}));
+  EXPECT_EQ(Links(tables, 1, 0), (std::array<int32_t, 4>{-1, -1, -1, -1}));
+}
+
+// The four ways a vector joins an open super vector: after its tail, after
+// it reversed, before its head, before it reversed.
+TEST(CoastlineSteps, LinkingAppendsPrependsAndReverses) {
+  CoastlineTables tables;
+  tables.Reset();
+  OneSegmentVector(tables, 0, 0, 0, 10, 0);    // the head and tail at first
+  OneSegmentVector(tables, 1, 20, 0, 10, 0);   // ends at the tail's end: reversed, appended
+  OneSegmentVector(tables, 2, -10, 0, 0, 0);   // ends at the head's start: prepended
+  OneSegmentVector(tables, 3, 20, 0, 30, 0);   // starts at the tail's end: appended
+  OneSegmentVector(tables, 4, -10, 0, -20, 0); // starts at the head's start: reversed, prepended
+  GeneratePatchCoastlineConnectivityInfo(tables, 5);
+  EXPECT_EQ(Links(tables, 4, 0), (std::array<int32_t, 4>{-1, -1, 2, 0}));
+  EXPECT_EQ(Links(tables, 2, 0), (std::array<int32_t, 4>{4, 0, 0, 0}));
+  EXPECT_EQ(Links(tables, 0, 0), (std::array<int32_t, 4>{2, 0, 1, 0}));
+  EXPECT_EQ(Links(tables, 1, 0), (std::array<int32_t, 4>{0, 0, 3, 0}));
+  EXPECT_EQ(Links(tables, 3, 0), (std::array<int32_t, 4>{1, 0, -1, -1}));
+  EXPECT_EQ(tables.Vector(1, 0).m_segments[0].m_start[0], 10.0f);
+  EXPECT_EQ(tables.Vector(4, 0).m_segments[0].m_start[0], -20.0f);
+}
+
+TEST(CoastlineSteps, ReversingKeepsTheHeaderAndFlipsEverySegment) {
+  CoastlineTables tables;
+  tables.Reset();
+  CoastlineVector& v = tables.Vector(0, 0);
+  v.m_numSegments = 2;
+  v.m_totalLength = 20;
+  v.m_segments[0] = Segment(0, 0, 10, 0);
+  v.m_segments[1] = Segment(10, 0, 10, 10);
+  ReverseCoastlineVector(v);
+  EXPECT_EQ(v.m_numSegments, 2u);
+  EXPECT_EQ(v.m_totalLength, 20.0f);
+  EXPECT_EQ(v.m_segments[0].m_start[2], 10.0f);
+  EXPECT_EQ(v.m_segments[0].m_end[2], 0.0f);
+  EXPECT_EQ(v.m_segments[0].m_direction[2], -1.0f);
+  EXPECT_EQ(v.m_segments[1].m_start[0], 10.0f);
+  EXPECT_EQ(v.m_segments[1].m_end[0], 0.0f);
+  EXPECT_EQ(v.m_segments[1].m_direction[0], -1.0f);
+  EXPECT_EQ(v.m_segments[1].m_length, 10.0f);
+}
+
+TEST(CoastlineSteps, RecordLayouts) {
+  EXPECT_EQ(offsetof(CoastlineSegment, m_end), 12u);
+  EXPECT_EQ(offsetof(CoastlineSegment, m_direction), 24u);
+  EXPECT_EQ(offsetof(CoastlineSegment, m_length), 36u);
+  EXPECT_EQ(offsetof(CoastlineVector, m_prevPatch), 8u);
+  EXPECT_EQ(offsetof(CoastlineVector, m_reserved16), 16u);
+  EXPECT_EQ(offsetof(CoastlineVector, m_nextPatch), 20u);
+  EXPECT_EQ(offsetof(CoastlineVector, m_reserved28), 28u);
+  EXPECT_EQ(offsetof(CoastlineVector, m_numSegments), 32u);
+  EXPECT_EQ(offsetof(CoastlineVector, m_totalLength), 36u);
+  EXPECT_EQ(offsetof(CoastlineVector, m_reserved40), 40u);
+  EXPECT_EQ(offsetof(CoastlineVector, m_segments), 44u);
+  EXPECT_EQ(offsetof(CoastPatchMesh, m_numGroups), sizeof(void*));
+  EXPECT_EQ(offsetof(CoastPatchMesh, m_ranges), sizeof(void*) + 4 + 255);
+  EXPECT_EQ(offsetof(CoastPatchMesh, m_pAdjacency), sizeof(void*) + 4 + 255 + 255 * 20);
+  CoastlineTables tables;
+  tables.Reset();
+  const CoastlineVector& fresh = tables.Vector(7, 15);
+  EXPECT_EQ(fresh.m_patch, -1);
+  EXPECT_EQ(fresh.m_vector, -1);
+  EXPECT_EQ(fresh.m_prevPatch, -2);
+  EXPECT_EQ(fresh.m_nextVector, -2);
+  EXPECT_EQ(fresh.m_numSegments, 0u);
+}
