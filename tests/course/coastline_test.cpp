@@ -124,7 +124,7 @@ std::vector<Piece> ExpectedCoast(const IslandGrid& grid, int patchWidth) {
     const std::array<float, 3>& t = ocean->third;
     if ((e[2] - s[2]) * (t[0] - s[0]) - (t[2] - s[2]) * (e[0] - s[0]) > 0) std::swap(s, e);
     std::vector<double> cuts = {0.0, 1.0};
-    for (int axis : {0, 2}) {
+    for (size_t axis : {size_t{0}, size_t{2}}) {
       const double lo = std::min(s[axis], e[axis]), hi = std::max(s[axis], e[axis]);
       for (double line = std::ceil(lo / patchWidth) * patchWidth; line <= hi; line += patchWidth) {
         const double f = (line - s[axis]) / (double{e[axis]} - s[axis]);
@@ -133,7 +133,7 @@ std::vector<Piece> ExpectedCoast(const IslandGrid& grid, int patchWidth) {
     }
     std::sort(cuts.begin(), cuts.end());
     auto at = [&](double f, float* out) {
-      for (int a = 0; a < 3; ++a) out[a] = static_cast<float>(s[a] + f * (double{e[a]} - s[a]));
+      for (size_t a = 0; a < 3; ++a) out[a] = static_cast<float>(s[a] + f * (double{e[a]} - s[a]));
     };
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
       Piece p;
@@ -209,7 +209,7 @@ TEST_F(CoastlineTest, TheSegmentsAreTheOceanLandBoundaryCutAtPatchBorders) {
   std::vector<bool> found(expected.size(), false);
   size_t written = 0;
   for (const auto& [patch, vectors] : coast) {
-    const int column = patch % 4, row = patch / 4;
+    const float column = static_cast<float>(patch % 4), row = static_cast<float>(patch / 4);
     for (const FileVector& v : vectors) {
       EXPECT_EQ(v.patch, patch);
       float total = 0;
