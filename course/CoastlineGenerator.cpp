@@ -16,7 +16,7 @@
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
-#include "shared/CoastlineData.h"
+#include "shared/CourseExtraData.h"
 #include "shared/PolyObject.h"
 #include "shared/TextureFlags.h"
 

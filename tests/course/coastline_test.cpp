@@ -15,7 +15,7 @@
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/d3d/Display.h"
 #include "platform/win/Path.h"
-#include "shared/CoastlineData.h"
+#include "shared/CourseExtraData.h"
 #include "shared/TextureFlags.h"
 #include "tests/support/CourseFixtures.h"
 #include "tests/support/IslandCourse.h"
