@@ -674,7 +674,7 @@ std::vector<uint8_t> CoastlineFileBytes(const CoastlineTables& tables, int p) {
 }  // namespace
 
 std::string CoastlineFileName(const std::string& folder, int patch) {
-  return tpath::Join(folder, FormatC("cl_p%08i.dat", patch));
+  return ExtraDataFileName(folder, qzk::kCoastlineFilePrefix, patch);
 }
 
 void CoastlineLog(int level, const char* format, ...) {

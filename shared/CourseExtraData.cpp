@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/win/Number.h"
+#include "platform/win/Path.h"
 #include "shared/CompiledCourse.h"
 
 namespace {
@@ -16,6 +17,10 @@ uint32_t Read32(std::span<const uint8_t> bytes, size_t at) {
 }
 
 }  // namespace
+
+std::string ExtraDataFileName(const std::string& folder, const char* prefix, int patch) {
+  return tpath::Join(folder, FormatC("%s%08i.dat", prefix, patch));
+}
 
 size_t CoastlineDataSize(std::span<const uint8_t> bytes, std::string* problem) {
   auto fail = [&](const std::string& why) -> size_t {

@@ -31,7 +31,14 @@ static_assert(sizeof(tagReflectionWater) == 40);
 namespace qzk {
 constexpr uint32_t kReflectiveWater =
     TextureRenderFlags::kPond | TextureRenderFlags::kStream | TextureRenderFlags::kOcean;
+// The files that cache each patch's data in its folder: prefix + "%08i.dat".
+constexpr const char* kReflectionFilePrefix = "rf_p";
+constexpr const char* kLightingFilePrefix = "lt_p";
+constexpr const char* kCoastlineFilePrefix = "cl_p";
 }  // namespace qzk
+
+// The cache file of a patch: folder / prefix + the patch number in 8 digits + ".dat".
+std::string ExtraDataFileName(const std::string& folder, const char* prefix, int patch);
 
 // The bytes that the coastline data at the start of `bytes` takes. 0, with
 // `problem` (when given) saying why, when the vector count is above 16, a

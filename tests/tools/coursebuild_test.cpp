@@ -15,6 +15,7 @@
 #include "platform/win/Path.h"
 #include "shared/CourseData.h"
 #include "tests/library/items/ItemTestSupport.h"
+#include "shared/CompiledCourse.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -102,10 +103,24 @@ TEST_F(CourseBuildTool, WritesTheCourseOfADocument) {
   EXPECT_NE(ReadText(dir.file("course.log")).find("not added"), std::string::npos);
 
   EXPECT_EQ(run.err.find("no Course Id"), std::string::npos);
-  // The options are accepted; a second run writes the same bytes.
-  const ToolRun again = Run({doc, "--lighting", "2", "--reflections", "1", "--coastline", "0"});
+  // A second run writes the same bytes.
+  const ToolRun again = Run({doc});
   ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
   EXPECT_EQ(ReadBytes(course), file);
+  // The options choose the extra data: lighting recalculated (no folder to
+  // cache it in), reflections from a cache folder that is not set.
+  const ToolRun options = Run({doc, "--lighting", "2", "--reflections", "1", "--coastline", "0"});
+  ASSERT_EQ(options.exitCode, 0) << options.out << options.err;
+  const std::vector<uint8_t> lit = ReadBytes(course);
+  tagDescriptor lighting, reflection;
+  std::memcpy(static_cast<void*>(&lighting), lit.data() + qzk::DescriptorOffset(qzk::kLighting), sizeof lighting);
+  std::memcpy(static_cast<void*>(&reflection), lit.data() + qzk::DescriptorOffset(qzk::kReflection), sizeof reflection);
+  EXPECT_FALSE(lighting.IsNull());
+  EXPECT_TRUE(reflection.IsNull());
+  const std::string log = ReadText(dir.file("course.log"));
+  EXPECT_NE(log.find("The lighting data of 1 patches of " + course + " was generated."), std::string::npos) << log;
+  EXPECT_NE(log.find("No reflection data folder is set: " + course + " gets no reflection data."), std::string::npos)
+      << log;
 }
 
 TEST_F(CourseBuildTool, ADocumentWithoutACourseIdIsWarnedOf) {

@@ -9,6 +9,7 @@
 #include "course/CourseBuilder.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
+#include "platform/d3d/Display.h"
 #include "platform/ui/Prompt.h"
 #include "platform/util/Guid.h"
 #include "resources/StringTable.h"
@@ -19,11 +20,12 @@ constexpr const char* kUsage =
     "usage: coursebuild DOC.tlb [--lighting N] [--reflections N] [--coastline N]\n"
     "  Builds the course of the library document: its terrain OBJ through the terrain\n"
     "  intermediate file into the course file of [intermediate files] \"Max Detail\".\n"
-    "  N is 0 (none), 1 (cached data) or 2 (recalculate); the defaults are those of\n"
-    "  Create Course's dialog: lighting 0, reflections 0, coastline 1. The options\n"
-    "  are accepted, but this build generates no lighting, reflection or coastline\n"
-    "  data yet, and adds no trees, structures, galleries or panorama: it writes the\n"
-    "  course's terrain. Problems go to the document's log (DOC.log) and stderr.\n"
+    "  N is 0 (none), 1 (the data cached in the folder of \"Reflection Dir\",\n"
+    "  \"Lighting Dir\" or \"Coastline Dir\") or 2 (recalculate it there); the defaults\n"
+    "  are those of Create Course's dialog: lighting 0, reflections 0, coastline 1.\n"
+    "  This build adds no trees, structures, galleries or panorama yet: it writes the\n"
+    "  course's terrain and its extra data. Problems and what was generated go to the\n"
+    "  document's log (DOC.log) and stderr.\n"
     "  Exit status: 0 when the course was written, 1 when not, 2 for a wrong command line.\n";
 
 int Usage(const char* problem) {
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
   if (!document) return Usage("no document given");
 
   InstallStringTable();
+  // The coastline generator makes its meshes on the display's device.
+  CDisplay display;
+  display.CreateREF();
   AutomaticPrompts answers;
   ScopedPromptService prompts(answers);
   CTallowmereDoc doc;
