@@ -386,23 +386,16 @@ public:
   // Calls visit(corners, id) for every land triangle of the course in order.
   template <class Visit>
   void ForEachLiteral(Visit visit) {
-    const int patches = m_course.PatchCount();
     uint32_t id = 0;
-    for (int q = 0; q < patches; ++q) {
-      m_course.LoadAPatch(q);
-      tagPolyObject* poly = m_course.GetPatchTablePtr()[q].PolyObject();
-      if (!poly) continue;
-      for (int g = 0; g < poly->m_numGroups; ++g) {
-        if (!IsLand(*poly->Group(g))) continue;
-        const tagPolyTriangle* triangles = poly->GetPolys(g);
-        const TerrainVertex* points = poly->GetPoints(g);
-        for (int t = 0; t < poly->Group(g)->m_numPolys; ++t) {
-          const float* corners[3] = {&points[triangles[t].v[0]].x, &points[triangles[t].v[1]].x,
-                                     &points[triangles[t].v[2]].x};
-          visit(corners, id++);
-        }
+    ForEachLandGroup([&](int, int g, tagPolyObject& poly) {
+      const tagPolyTriangle* triangles = poly.GetPolys(g);
+      const TerrainVertex* points = poly.GetPoints(g);
+      for (int t = 0; t < poly.Group(g)->m_numPolys; ++t) {
+        const float* corners[3] = {&points[triangles[t].v[0]].x, &points[triangles[t].v[1]].x,
+                                   &points[triangles[t].v[2]].x};
+        visit(corners, id++);
       }
-    }
+    });
   }
 
   // Calls visit(corners, id) for the land triangles that have a corner
@@ -444,6 +437,19 @@ private:
     return texture != m_ocean && texture != m_alphaOcean;
   }
 
+  // Calls visit(patch, group, poly) for every land group, loading each patch
+  // in turn.
+  template <class Visit>
+  void ForEachLandGroup(Visit visit) {
+    for (int q = 0; q < m_course.PatchCount(); ++q) {
+      m_course.LoadAPatch(q);
+      tagPolyObject* poly = m_course.GetPatchTablePtr()[q].PolyObject();
+      if (!poly) continue;
+      for (int g = 0; g < poly->m_numGroups; ++g)
+        if (IsLand(*poly->Group(g))) visit(q, g, *poly);
+    }
+  }
+
   void Corners(const LandTriangle& t, const float* corners[3]) {
     tagPolyObject* poly = m_course.GetPatchTablePtr()[t.patch].PolyObject();
     const tagPolyTriangle& triangle = poly->GetPolys(t.group)[t.triangle];
@@ -460,25 +466,18 @@ private:
   void Build() {
     m_built = true;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-    const int patches = m_course.PatchCount();
-    for (int q = 0; q < patches; ++q) {
-      m_course.LoadAPatch(q);
-      tagPolyObject* poly = m_course.GetPatchTablePtr()[q].PolyObject();
-      if (!poly) continue;
-      for (int g = 0; g < poly->m_numGroups; ++g) {
-        if (!IsLand(*poly->Group(g))) continue;
-        const TerrainVertex* points = poly->GetPoints(g);
-        for (int i = 0; i < poly->Group(g)->m_numPoints; ++i) {
-          if (!std::isfinite(points[i].x) || !std::isfinite(points[i].z)) continue;
-          lo[0] = std::min(lo[0], double{points[i].x});
-          hi[0] = std::max(hi[0], double{points[i].x});
-          lo[1] = std::min(lo[1], double{points[i].z});
-          hi[1] = std::max(hi[1], double{points[i].z});
-        }
-        for (int t = 0; t < poly->Group(g)->m_numPolys; ++t)
-          m_triangles.push_back(LandTriangle{static_cast<uint32_t>(q), static_cast<uint16_t>(g), static_cast<uint16_t>(t)});
+    ForEachLandGroup([&](int q, int g, tagPolyObject& poly) {
+      const TerrainVertex* points = poly.GetPoints(g);
+      for (int i = 0; i < poly.Group(g)->m_numPoints; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].z)) continue;
+        lo[0] = std::min(lo[0], double{points[i].x});
+        hi[0] = std::max(hi[0], double{points[i].x});
+        lo[1] = std::min(lo[1], double{points[i].z});
+        hi[1] = std::max(hi[1], double{points[i].z});
       }
-    }
+      for (int t = 0; t < poly.Group(g)->m_numPolys; ++t)
+        m_triangles.push_back(LandTriangle{static_cast<uint32_t>(q), static_cast<uint16_t>(g), static_cast<uint16_t>(t)});
+    });
     m_seen.assign(m_triangles.size(), 0);
     if (m_triangles.empty() || lo[0] > hi[0]) return;
 
