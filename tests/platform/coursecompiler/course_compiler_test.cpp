@@ -8,37 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/assettools/Log.h"
-#include "platform/win/LowIo.h"
 #include "platform/coursecompiler/Light.h"
 #include "platform/coursedata/CourseCheck.h"
 #include "tests/support/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
 namespace {
-
-// Collects the log entries written while it lives.
-class LogCapture {
-public:
-  LogCapture() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~LogCapture() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
-
-private:
-  TempDir m_dir;
-};
 
 std::vector<std::string> FullCheck(const std::vector<uint8_t>& bytes) {
   CourseCheckOptions options;
@@ -397,21 +376,9 @@ TEST(CourseCompiler, PlacedThingsGoIntoTheirSections) {
   LogCapture log;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   // A tree whose extents run from (-1, 0, -3) to (4, 6, 1).
-  tagPolyObject* tree = CreateEmptyPolyObject(1);
-  ASSERT_NE(tree->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
-  tree->PointsOf(0)[0] = At(-1, 0, -3);
-  tree->PointsOf(0)[1] = At(-1, 6, 1);
-  tree->PointsOf(0)[2] = At(4, 0, -3);
-  tree->PolysOf(0)[0] = tagPolyTriangle{{0, 1, 2}};
-  tree->SetExtents(-1, 0, -3);
-  tree->UpdateExtents(4, 6, 1);
-  {
-    TFile file;
-    ASSERT_TRUE(file.Open(dir.file("tree.bin").c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
-    ASSERT_TRUE(tree->Write(file));
-  }
-  DeletePolyObject(tree);
-  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0}, ReadBytes(dir.file("tree.bin")));
+  const float lo[3] = {-1, 0, -3}, hi[3] = {4, 6, 1};
+  const std::vector<uint8_t> tree = StoredBoxObject(lo, hi, dir.file("tree.bin"));
+  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0}, tree);
   GUID course = TestGuid(6);
   GameCompiler compiler(&course, 0, 0, 100, 100, "Placed", 50);
   tagPolyObject* locator = CreateEmptyPolyObject(0);
