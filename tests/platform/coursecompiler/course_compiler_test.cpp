@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -472,4 +474,64 @@ TEST(CourseCompiler, TheCourseLightsColourTheVerticesWhenItIsWritten) {
   BaseLightC::VertexColorOnly(true);
   EXPECT_EQ(firstColour("own.QZK"), 0xFF000000u);
   BaseLightC::VertexColorOnly(false);
+}
+
+TEST(CourseCompiler, AnEmptyCourseIsTheseBytes) {
+  // Worked out from docs/qzk-format.md: the header, 8 descriptors, one patch
+  // record (0x3BC), the empty texture and library sections and the position
+  // record (1266), then the patch's block (1380): a 3D object head of no
+  // group, padded to 64 bytes, which all its tables point past.
+  std::vector<uint8_t> expected(1444, 0);
+  Put16(expected, 0x000, 1);
+  const GUID guid = TestGuid(8);
+  std::memcpy(expected.data() + 0x002, &guid, 16);
+  std::memcpy(expected.data() + 0x016, "Empty", 5);
+  Put32(expected, 0x03E, 1380);
+  Put32(expected, 0x042, 114 + 64);
+  Put16(expected, 0x046, 1);
+  Put16(expected, 0x04C, 8);
+  Put32(expected, 0x06C, 0x324);
+  Put32(expected, 0x090, 0x396);
+  Put32(expected, 0x0CC, 0x3A9);
+  Put32(expected, 0x0E0, 1266);
+  Put32(expected, 0x0E4, 0x3BC);
+  Put32(expected, 0x0E8, 0x41200000u);  // 10.0f
+  Put32(expected, 0x0F0, 0x41200000u);
+  Put32(expected, 0x104, 0x3BC);
+  std::memcpy(expected.data() + 0x108, "TQZK", 4);
+  Put32(expected, 0x10C, 1444);
+  Put32(expected, 0x110, 10);
+  Put16(expected, 0x114, 1);
+  Put16(expected, 0x116, 1);
+  Put32(expected, 0x120, 0x3F800000u);  // 1.0f
+  auto descriptor = [&](int section, uint32_t at, uint32_t size) {
+    for (int k = 0; k < 3; ++k) Put32(expected, 0x324 + 19u * static_cast<size_t>(section) + 4u * static_cast<size_t>(k), at);
+    Put32(expected, 0x324 + 19u * static_cast<size_t>(section) + 12, size);
+  };
+  descriptor(0, 1266, 0);
+  descriptor(1, 1266, 0);
+  descriptor(2, 1266, 114);
+  const size_t p = 0x3BC;
+  for (int k = 0; k < 3; ++k) Put32(expected, p + 4u * static_cast<size_t>(k), 1380);
+  Put32(expected, p + 0x0C, 64);
+  Put16(expected, p + 0x1B, 10);
+  Put16(expected, p + 0x1D, 10);
+  for (size_t field : {0x45, 0x59, 0x71, 0x75, 0x91}) Put32(expected, p + field, 1444 - 956);
+  Put32(expected, p + 0x81, 1380 - 956);
+  const int low[4] = {0, 2, 5, 7}, high[4] = {2, 5, 7, 10};
+  for (int k = 0; k < 16; ++k) {
+    const size_t at = 2u * static_cast<size_t>(k);
+    Put16(expected, p + 0xB6 + at, static_cast<uint16_t>(low[k % 4]));
+    Put16(expected, p + 0xD6 + at, static_cast<uint16_t>(high[k / 4]));
+    Put16(expected, p + 0xF6 + at, static_cast<uint16_t>(high[k % 4]));
+    Put16(expected, p + 0x116 + at, static_cast<uint16_t>(low[k / 4]));
+  }
+  Put32(expected, 0x012, static_cast<uint32_t>(crc32(0, expected.data(), static_cast<uInt>(expected.size()))));
+
+  TempDir dir;
+  LogCapture log;
+  GUID course = guid;
+  GameCompiler compiler(&course, 0, 0, 10, 10, "Empty", 10);
+  ASSERT_TRUE(compiler.Write(dir.file("empty.QZK").c_str()));
+  EXPECT_EQ(Hex(ReadBytes(dir.file("empty.QZK"))), Hex(expected));
 }
