@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -534,4 +535,25 @@ TEST(CourseCompiler, AnEmptyCourseIsTheseBytes) {
   GameCompiler compiler(&course, 0, 0, 10, 10, "Empty", 10);
   ASSERT_TRUE(compiler.Write(dir.file("empty.QZK").c_str()));
   EXPECT_EQ(Hex(ReadBytes(dir.file("empty.QZK"))), Hex(expected));
+}
+
+namespace {
+std::vector<int> g_progress;
+void RecordProgress(int percent) { g_progress.push_back(percent); }
+}  // namespace
+
+TEST(CourseCompiler, WriteReportsItsProgressFromNoneToAll) {
+  TempDir dir;
+  LogCapture log;
+  HeightField field;
+  field.cells = 30;
+  GUID course = TestGuid(1), library = TestGuid(2);
+  GameCompiler compiler(&course, 0, 0, field.Size(), field.Size(), "progress", 50);
+  ASSERT_TRUE(FeedHeightField(compiler, field, &library));
+  g_progress.clear();
+  ASSERT_TRUE(compiler.Write(dir.file("p.QZK").c_str(), RecordProgress));
+  ASSERT_GE(g_progress.size(), 3u);
+  EXPECT_EQ(g_progress.front(), 0);
+  EXPECT_EQ(g_progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(g_progress.begin(), g_progress.end()));
 }
