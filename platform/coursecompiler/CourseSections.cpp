@@ -25,17 +25,6 @@ void PutAt(std::vector<uint8_t>& bytes, size_t at, const T& value) {
   std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
-bool ReadCourse(const char* path, std::vector<uint8_t>& bytes) {
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) return false;
-  bytes.clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
 
 }  // namespace
 
@@ -62,7 +51,7 @@ bool PutCourseExtraData(const char* path, int section, std::span<const uint8_t> 
   if (section < qzk::kReflection || section > qzk::kCoastline)
     return fail(FormatC("section %d is not one of the extra-data sections", section));
   std::vector<uint8_t> old;
-  if (!ReadCourse(name.c_str(), old)) return fail("the course cannot be read");
+  if (tpath::ReadWholeFile(name, old) != tpath::ReadStatus::Ok) return fail("the course cannot be read");
   CourseCheckOptions reader;
   reader.stopAtFirst = true;
   std::vector<std::string> problems = ValidateCourseFile(old, reader);

@@ -5,36 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/coursedata/CourseCheck.h"
 #include "shared/CompiledCourse.h"
 #include "tests/support/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
 namespace {
-class QuietLog {
-public:
-  QuietLog() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~QuietLog() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
-
-private:
-  TempDir m_dir;
-};
-
 // A coastline file of one vector with `segments` segments.
 std::vector<uint8_t> CoastlineFile(uint32_t segments) {
   std::vector<uint8_t> b(4 + 44 + 40 * static_cast<size_t>(segments), 0);
@@ -70,7 +51,7 @@ protected:
   size_t Descriptor(const std::vector<uint8_t>& b, int s, int field) { return Get32(b, 0x324 + 19u * static_cast<size_t>(s) + 4u * static_cast<size_t>(field)); }
 
   TempDir dir;
-  QuietLog log;
+  LogCapture log;
   std::string path = dir.file("extra.QZK");
   std::vector<uint8_t> before;
 };
