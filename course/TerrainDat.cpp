@@ -49,9 +49,10 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
   return ok;
 }
 
-// Whether the file may be replaced or deleted as a terrain file: it is
-// empty or starts with the format word.
+// Whether the file may be replaced or deleted as a terrain file: a file (not
+// a folder) that is empty or starts with the format word.
 bool LooksLikeTerrainFile(const char* path) {
+  if (tpath::IsDirectory(path)) return false;
   FILE* f = tpath::Open(path, "rb");
   if (!f) return false;
   uint8_t head[4];
@@ -220,10 +221,7 @@ bool CCourseBuilder::LoadTerrainDat(const char* datPath) {
   return true;
 }
 
-bool CCourseBuilder::ReadTerrainChunk(const TerrainDatChunk& chunk, GameCompiler* compiler) {
-  int texture = 0;
-  if (chunk.vertexCount > 0) texture = m_pTerrainTextures->FindItemByFileName(std::string(chunk.name).c_str(), true);
-
+std::vector<TerrainVertex> CCourseBuilder::CourseVertices(const TerrainDatChunk& chunk) const {
   std::vector<TerrainVertex> vertices(chunk.vertexCount);
   for (uint32_t i = 0; i < chunk.vertexCount; ++i) {
     TerrainVertex& v = vertices[i];
@@ -231,6 +229,14 @@ bool CCourseBuilder::ReadTerrainChunk(const TerrainDatChunk& chunk, GameCompiler
     m_pDoc->ToCourseSpace(v.x, v.y, v.z);
     v.color |= kOpaque;
   }
+  return vertices;
+}
+
+bool CCourseBuilder::ReadTerrainChunk(const TerrainDatChunk& chunk, GameCompiler* compiler) {
+  int texture = 0;
+  if (chunk.vertexCount > 0) texture = m_pTerrainTextures->FindItemByFileName(std::string(chunk.name).c_str(), true);
+
+  const std::vector<TerrainVertex> vertices = CourseVertices(chunk);
   std::vector<uint32_t> indices(size_t(chunk.triangleCount) * 3);
   if (!indices.empty()) std::memcpy(indices.data(), chunk.triangles.data(), indices.size() * sizeof(uint32_t));
 
