@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <vector>
 
+#include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibTexture.h"
+#include "platform/coursecompiler/VertexLighting.h"
 #include "platform/d3d/SkinnedMesh.h"
 #include "platform/ini/IniEngine.h"
 #include "platform/mfc/CFile.h"
@@ -65,6 +68,55 @@ void DrawGroup(CDirect3DDevice8* device, tagPolyObject* poly, int group, CLibTex
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kTerrainVertexFVF, points, static_cast<unsigned>(g->m_numPoints),
                                  &triangles->v[0], 3u * static_cast<unsigned>(g->m_numPolys), 0);
   device->SetTexture(nullptr, 0);
+}
+
+// While it lives, the renderer's lights (those of "render.ini") are the
+// course compiler's light list; the list it found comes back afterwards.
+// Without any light in "render.ini" the list stays as it was selected.
+class RenderLightsSelected {
+public:
+  explicit RenderLightsSelected(const CDirect3DDevice8& device) {
+    for (unsigned long j = 0; j < static_cast<unsigned long>(kLightCount); ++j) {
+      CD3DLight light{};
+      if (!device.IsLightEnabled(j) || device.GetLight(j, &light) < 0) continue;
+      auto sun = std::make_unique<SunLightC>(VectorC(light.Direction.x, light.Direction.y, light.Direction.z));
+      sun->SetDiffuse({light.Diffuse.r, light.Diffuse.g, light.Diffuse.b, light.Diffuse.a});
+      sun->SetAmbient({light.Ambient.r, light.Ambient.g, light.Ambient.b, light.Ambient.a});
+      m_lights.push_back(std::move(sun));
+    }
+    if (m_lights.empty()) return;
+    m_previous = ltGetLights();
+    ltRemoveLights();
+    for (const auto& light : m_lights) ltAddLight(light.get());
+  }
+  ~RenderLightsSelected() {
+    if (m_lights.empty()) return;
+    ltRemoveLights();
+    for (BaseLightC* light : m_previous) ltAddLight(light);
+  }
+  RenderLightsSelected(const RenderLightsSelected&) = delete;
+  RenderLightsSelected& operator=(const RenderLightsSelected&) = delete;
+
+private:
+  std::vector<std::unique_ptr<SunLightC>> m_lights;
+  std::vector<BaseLightC*> m_previous;
+};
+
+// Bakes the tree lighting into the tree's vertex colours, which the
+// billboard view draws unlit.
+void LightTree(tagPolyObject* poly, const CDirect3DDevice8& device) {
+  CTallowmereDoc* doc = GetDoc();
+  CString section, key;
+  GetIniKeyForPathId(kPathCourse, section, key);
+  char course[516] = "";
+  if (doc) doc->m_Settings.ReadStr(section.c_str(), key.c_str(), course, sizeof course);
+  bool leaves[kTreeLeafFlagCount] = {};
+  for (int i = 0; i < poly->m_numGroups && i < kTreeLeafFlagCount; ++i) {
+    const CLibTexture* texture = ListTexture(doc, poly->Group(i)->m_texture & 0xFFFF);
+    leaves[i] = texture && (texture->m_RenderProps.m_flags & TextureRenderFlags::kClamp) != 0;
+  }
+  RenderLightsSelected lights(device);
+  GenerateSpecificTreeLightingValues(course, poly, -1, leaves);
 }
 
 }  // namespace
@@ -343,8 +395,7 @@ int GenerateLowLodBitmap(CLib3DObject* object) {
   if (auto* tree = dynamic_cast<CLib3DTree*>(object)) {
     tagPolyObject* poly = tree->GetPolyObject();
     if (!poly) return E_FAIL;
-    // The tree's vertices keep the colours of its mesh (white): this port
-    // has no course-compiler tree lighting to bake into them.
+    LightTree(poly, *Device());
     result = RenderBillboardView(texture, poly, tree->LoadXMesh(), width, height);
   } else {
     result = RenderViewStrip(texture, object->GetPolyObject(), 8);

@@ -7,6 +7,7 @@
 #include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
 #include "platform/coursecompiler/Light.h"
+#include "platform/coursecompiler/VertexLighting.h"
 #include "platform/util/Vector.h"
 
 namespace {
@@ -199,6 +200,22 @@ TEST_F(LightsTest, DisabledLightIsDeletedAndAddsNothing) {
   doc.AddCourseLights();
   ASSERT_EQ(ltGetLights().size(), 1u);
   EXPECT_EQ(ltGetLights()[0], third.m_pLight);
+}
+
+TEST_F(LightsTest, ACourseWithEveryLightDisabledIsLitByTheFirstCourseLightDefaults) {
+  // Course light 1 as a new document has it, and then every course light
+  // disabled with the vertex colours off (black): the same colours, not black.
+  const VectorC kNormals[] = {{0, 1, 0}, {0, 0, -1}, {0.6f, 0, -0.8f}, {0, -1, 0}};
+  doc.AddCourseLights();
+  ASSERT_EQ(ltGetLights().size(), 1u);
+  uint32_t lit[4];
+  for (int i = 0; i < 4; ++i) lit[i] = ltLightVertex({0, 0, 0}, kNormals[i], 0xFF000000u);
+  doc.m_pCourseLights[0]->m_bEnabled = 0;
+  doc.AddCourseLights();
+  ASSERT_TRUE(ltGetLights().empty());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ltLightVertex({0, 0, 0}, kNormals[i], 0xFF000000u), lit[i]) << i;
+  EXPECT_EQ(lit[0], 0xFF999999u);  // ambient 25 and the clamp minimum 128
+  EXPECT_EQ(lit[1], 0xFFFFFFFFu);
 }
 
 TEST_F(LightsTest, SelectTreeLightMakesOneLightActive) {

@@ -11,6 +11,7 @@
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibTexture.h"
+#include "platform/coursecompiler/Light.h"
 #include "platform/util/Dib.h"
 #include "platform/win/Path.h"
 #include "shared/PolyObject.h"
@@ -182,6 +183,8 @@ TEST_F(LowLodBitmapTest, RenderSettingsGiveSizeAmbientAndTheLightsUpToTheFirstGa
 }
 
 TEST_F(LowLodBitmapTest, ATreeBitmapIsOpaqueWhereTheModelIsAndTheThumbnailTakesIt) {
+  // A white ambient light: the tree's vertices are lit white and the texture shows as it is.
+  WriteText(m_dir.file("render.ini"), "[Light0]\r\nDiffuse=0,0,0,1\r\nAmbient=1,1,1,1\r\nDirection=0,0,0\r\n");
   QuadTree tree(MakeQuad(0));
   const std::string output = m_dir.file("low/oak.x.tga");
   EXPECT_EQ(std::string(tree.GetThumbName().c_str()), output);
@@ -281,4 +284,55 @@ TEST_F(LowLodBitmapTest, ATextureThatCannotBeMadeWritesNothing) {
   EXPECT_LT(GenerateLowLodBitmap(&tree), 0);
   EXPECT_FALSE(tpath::Exists(m_dir.file("low/oak.x.tga")));
   EXPECT_EQ(tree.GetThumbnail(), nullptr);
+}
+
+TEST_F(LowLodBitmapTest, ATreeIsLitFromTheSideTheLightOfRenderIniComesFrom) {
+  // The leaf quad's vertices face away from the centre of the box, so a light
+  // shining along +x (angles 0, 90, 0) lights its left half, one shining
+  // along -x its right half; the bitmap changes with the light.
+  QuadTree tree(MakeQuad(0));
+  auto render = [&](const char* angles) {
+    WriteText(m_dir.file("render.ini"), std::string("[Light0]\r\nDiffuse=1,1,1,1\r\nAmbient=0,0,0,0\r\nDirection=") +
+                                            angles + "\r\n");
+    EXPECT_GE(GenerateLowLodBitmap(&tree), 0);
+    return ReadTga(m_dir.file("low/oak.x.tga"));
+  };
+  const Tga fromLeft = render("0,90,0");
+  const Tga fromRight = render("0,-90,0");
+  ASSERT_EQ(fromLeft.width, 512);
+  ASSERT_EQ(fromRight.width, 512);
+  EXPECT_GT(fromLeft.At(140, 256)[2], fromLeft.At(370, 256)[2]);
+  EXPECT_LT(fromRight.At(140, 256)[2], fromRight.At(370, 256)[2]);
+  EXPECT_NE(fromLeft.bytes, fromRight.bytes);
+  for (const Tga* tga : {&fromLeft, &fromRight}) {
+    EXPECT_EQ(tga->At(256, 256)[3], 255);
+    EXPECT_EQ(tga->At(256, 256)[1], 0);  // a red texture stays red
+  }
+}
+
+TEST_F(LowLodBitmapTest, ATreeIsAsBrightAsTheAmbientOfRenderIni) {
+  QuadTree tree(MakeQuad(0));
+  WriteText(m_dir.file("render.ini"), "[Light0]\r\nDiffuse=0,0,0,1\r\nAmbient=0.75,0.75,0.75,1\r\nDirection=0,0,0\r\n");
+  EXPECT_GE(GenerateLowLodBitmap(&tree), 0);
+  const int red = ReadTga(m_dir.file("low/oak.x.tga")).At(256, 256)[2];
+  EXPECT_NEAR(red, 0.75 * 248, 8);
+}
+
+TEST_F(LowLodBitmapTest, WithoutLightsInRenderIniTheSelectedTreeLightLightsTheTree) {
+  // A dim selected light; "render.ini" holds no light at first.
+  SunLightC selected(VectorC(0, -1, 0));
+  selected.SetDiffuse({0, 0, 0, 1});
+  selected.SetAmbient({0.625f, 0.625f, 0.625f, 0});
+  ltRemoveLights();
+  ltAddLight(&selected);
+  QuadTree tree(MakeQuad(0));
+  EXPECT_GE(GenerateLowLodBitmap(&tree), 0);
+  EXPECT_NEAR(ReadTga(m_dir.file("low/oak.x.tga")).At(256, 256)[2], 0.625 * 248, 8);
+  // With a light in "render.ini" that one is used, and the selection is
+  // back as it was afterwards.
+  WriteText(m_dir.file("render.ini"), "[Light0]\r\nDiffuse=0,0,0,1\r\nAmbient=1,1,1,1\r\nDirection=0,0,0\r\n");
+  EXPECT_GE(GenerateLowLodBitmap(&tree), 0);
+  EXPECT_EQ(ReadTga(m_dir.file("low/oak.x.tga")).At(256, 256)[2], 248);
+  EXPECT_EQ(ltGetLights(), std::vector<BaseLightC*>{&selected});
+  ltRemoveLights();
 }
