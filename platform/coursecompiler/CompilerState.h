@@ -10,7 +10,7 @@
 
 #include "platform/win/Types.h"
 #include "shared/CourseData.h"
-#include "shared/CourseFile.h"
+#include "shared/CompiledCourse.h"
 #include "shared/Gallery.h"
 
 // One library the course uses, read once when it is first named.

@@ -17,7 +17,7 @@
 #include "platform/win/Types.h"
 #include "shared/CompilerTypes.h"
 #include "shared/CourseData.h"
-#include "shared/CourseFile.h"
+#include "shared/CompiledCourse.h"
 #include "shared/Gallery.h"
 #include "shared/PolyObject.h"
 
@@ -103,7 +103,9 @@ public:
   bool AddGallerySection(int gallery, int section, const GallerySection& record);
 
   // Writes the compiled course to `path` through a temporary file in its
-  // folder that is renamed over it at the end. False, with a log entry and
+  // folder that is renamed over it at the end. Every vertex takes the colour
+  // that the lights in the global list (ltAddLight) give it from its normal
+  // (ltLightVertex, docs/lighting.md). False, with a log entry and
   // the previous file at `path` untouched, when the course cannot be laid
   // out (a patch over the format's limits) or the file cannot be written.
   bool Write(const char* path, CompileProgressCallback progress = nullptr);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,14 +95,17 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
   return out;
 }
 
-ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& dir,
+std::string BinDir() { return TALLOWMERE_BIN_DIR; }
+std::string FixturePath(const std::string& relative) { return std::string(TALLOWMERE_FIXTURES) + "/" + relative; }
+
+ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& scratchDir,
                 const std::vector<std::string>* env) {
   const std::string program = BinDir() + "/" + name;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const std::string outPath = dir + "/" + name + ".out", errPath = dir + "/" + name + ".err";
+  const std::string outPath = scratchDir + "/" + name + ".out", errPath = scratchDir + "/" + name + ".err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -126,8 +128,5 @@ ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, c
   run.err = ReadText(errPath);
   return run;
 }
-
-std::string BinDir() { return TALLOWMERE_BIN_DIR; }
-std::string FixturePath(const std::string& relative) { return std::string(TALLOWMERE_FIXTURES) + "/" + relative; }
 
 }  // namespace testing_support

@@ -10,9 +10,7 @@
 using namespace testing_support;
 
 namespace {
-ToolRun RunQzbCheck(const std::vector<std::string>& args, const TempDir& dir) {
-  return RunTool("qzbcheck", args, dir.path());
-}
+ToolRun RunQzbCheck(const std::vector<std::string>& args, const TempDir& dir) { return RunTool("qzbcheck", args, dir.path()); }
 }  // namespace
 
 TEST(QzbCheckTool, ASoundLibraryGivesOneSummaryLineAndExitsZero) {

@@ -1,4 +1,4 @@
-#include "shared/CourseFile.h"
+#include "shared/CompiledCourse.h"
 
 #include "platform/util/Crc.h"
 
