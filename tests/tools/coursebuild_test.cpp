@@ -98,6 +98,8 @@ TEST_F(CourseBuildTool, WritesTheCourseOfADocument) {
   EXPECT_EQ(header.m_maxX, 240.0f);
   EXPECT_EQ(header.m_maxZ, 240.0f);
   EXPECT_TRUE(tpath::Exists(dir.file("terrain.dat")));
+  const ToolRun check = RunTool("qzkcheck", {course}, dir.path());
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
   // The log beside the document says what was not built yet.
   EXPECT_NE(ReadText(dir.file("course.log")).find("not added"), std::string::npos);
 
