@@ -153,7 +153,7 @@ TEST_F(CourseBuilderTest, AnInvalidTerrainFileIsRebuiltOnce) {
       EXPECT_FALSE(tpath::Exists(dat)) << c.what;
     }
     EXPECT_EQ(ReadText(obj), c.objText) << c.what;
-    std::remove(dir.file("course.log").c_str());
+    ClearLog();
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(CourseBuilderTest, BuildStopsBeforeAnyCompilerWithoutUsableInput) {
     EXPECT_EQ(LogCount(c.logged), 1) << c.what << "\n" << Log();
     EXPECT_EQ(ReadText(obj), kSmallTerrain) << c.what;
     EXPECT_FALSE(tpath::Exists(dir.file("course.QZK"))) << c.what;
-    std::remove(dir.file("course.log").c_str());
+    ClearLog();
   }
 }
 

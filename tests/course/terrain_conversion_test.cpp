@@ -136,7 +136,7 @@ TEST_F(TerrainConversion, RefusalsKeepTheFilesAsTheyWere) {
     } else if (!c.datIsObj) {
       EXPECT_FALSE(tpath::Exists(dat)) << c.what;
     }
-    std::remove(dir.file("course.log").c_str());
+    ClearLog();
   }
 }
 

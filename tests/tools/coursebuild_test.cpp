@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
 #include "platform/win/Number.h"
@@ -43,12 +44,11 @@ std::string HeightField(int n) {
 class CourseBuildTool : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetMissingFileQuestion(false);
+    SetMissingFileQuestion(false);  // put back by the switches' scope
     WriteText(dir.file("terrain.obj"), HeightField(20));
     course = dir.file("out/course.QZK");
     ASSERT_TRUE(tpath::MakeDir(dir.file("out")));
   }
-  void TearDown() override { SetMissingFileQuestion(true); }
 
   // Saves a document over grass and rock with the settings given (key =
   // value in [intermediate files], "Misc/key" in [Misc]).
@@ -77,6 +77,7 @@ protected:
   }
   ToolRun Run(const std::vector<std::string>& args) { return RunTool("coursebuild", args, dir.path()); }
 
+  SwitchesScope switches;
   TempDir dir;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   ScopedEnv data{"XDG_DATA_HOME", dir.file("data").c_str()};
