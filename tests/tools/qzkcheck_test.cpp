@@ -150,3 +150,13 @@ TEST(QzkCheckTool, NoArgumentOrAnUnreadableFileExitsTwo) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, dir.file("missing.QZK") + ": cannot be read\n");
 }
+
+TEST(QzkCheckTool, AFileOfAnotherKindGetsOneLine) {
+  TempDir dir;
+  LibraryFileBuilder library;
+  const std::string path = dir.file("library.QZB");
+  WriteBytes(path, library.Build());
+  const ToolRun run = RunQzkCheck({path}, dir);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, path + ": not a compiled course: the tag at 0x108 is not \"TQZK\"\n");
+}
