@@ -517,7 +517,7 @@ TEST(CourseCompiler, AnEmptyCourseIsTheseBytes) {
   Put32(expected, p + 0x0C, 64);
   Put16(expected, p + 0x1B, 10);
   Put16(expected, p + 0x1D, 10);
-  for (size_t field : {0x45, 0x59, 0x71, 0x75, 0x91}) Put32(expected, p + field, 1444 - 956);
+  for (size_t field : {0x45u, 0x59u, 0x71u, 0x75u, 0x91u}) Put32(expected, p + field, 1444 - 956);
   Put32(expected, p + 0x81, 1380 - 956);
   const int low[4] = {0, 2, 5, 7}, high[4] = {2, 5, 7, 10};
   for (int k = 0; k < 16; ++k) {
