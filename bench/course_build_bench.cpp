@@ -14,8 +14,9 @@
 // times. The same phases run on M by M cells (default 500) so that the peaks
 // can be compared: memory that grows linearly with the terrain grows by
 // (N / M)^2. Each time is the median of R runs (default 3), each peak the
-// highest. The work folder is a fresh temporary one, removed at the end
-// unless --keep is given or a phase failed.
+// highest; the course of the whole build is checked with qzkcheck. The work
+// folder is a fresh temporary one, removed at the end unless --keep is given
+// or a phase failed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,8 +198,14 @@ bool Measure(const Options& o, int n, const std::vector<std::string>& env, Phase
     }
     results[p].seconds = bench::Median(times);
   }
-  std::printf("  .dat of %.1f MiB, course of %.1f MiB\n", fs::exists(dat) ? double(fs::file_size(dat)) / (1 << 20) : 0,
-              fs::exists(course) ? double(fs::file_size(course)) / (1 << 20) : 0);
+  const std::string check = (fs::path(self).parent_path() / "qzkcheck").string();
+  const int checked = ok ? bench::Run(check, {course}, env, log).exitCode : -1;
+  if (ok && checked != 0) {
+    std::fprintf(stderr, "course_build_bench: qzkcheck refused %s (%d); see %s\n", course.c_str(), checked, log.c_str());
+    ok = false;
+  }
+  std::printf("  .dat of %.1f MiB, course of %.1f MiB%s\n", fs::exists(dat) ? double(fs::file_size(dat)) / (1 << 20) : 0,
+              fs::exists(course) ? double(fs::file_size(course)) / (1 << 20) : 0, ok ? ", qzkcheck clean" : "");
   return ok;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/mfc/CString.h"
 #include "platform/win/Types.h"
+#include "shared/CourseData.h"
 
 class CDrawableBmpArray;
 class CTallowmereDoc;
@@ -70,6 +71,9 @@ public:
   // the library texture of the chunk's name (texture 0, with the log entry,
   // when there is none). False when the compiler refused it.
   bool ReadTerrainChunk(const TerrainDatChunk& chunk, GameCompiler* compiler);
+  // The chunk's vertices as they reach the compiler: in course space
+  // (CTallowmereDoc::ToCourseSpace) and opaque.
+  std::vector<TerrainVertex> CourseVertices(const TerrainDatChunk& chunk) const;
 
   // Fields, in this order.
   GameCompiler* m_pCompiler = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/assettools/Log.h"
 #include "platform/assettools/ObjFile.h"
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/util/ByteReader.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
@@ -36,36 +37,16 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 
 void Log(const std::string& text) { Error(text.c_str(), false); }
 
-// The whole file, or false when it cannot be read.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) return false;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-// Whether the file may be replaced or deleted as a terrain file: it is
-// empty or starts with the format word.
+// Whether the file may be replaced or deleted as a terrain file: a file (not
+// a folder) that is empty or starts with the format word.
 bool LooksLikeTerrainFile(const char* path) {
+  if (tpath::IsDirectory(path)) return false;
   FILE* f = tpath::Open(path, "rb");
   if (!f) return false;
   uint8_t head[4];
   const size_t n = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  uint32_t word = 0;
-  std::memcpy(&word, head, sizeof word);
-  return n == 0 || (n == 4 && word == terraindat::kFormatWord);
-}
-
-std::string ReadText(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path.c_str(), bytes)) return std::string();
-  return std::string(bytes.begin(), bytes.end());
+  return n == 0 || (n == 4 && bytes::LoadU32(head) == terraindat::kFormatWord);
 }
 
 }  // namespace
@@ -91,7 +72,11 @@ bool CCourseBuilder::UpdateDatFromDgn(const char* datPath, bool dateCheck) {
   bool current = dateCheck && IsFileNewer(datPath, obj.c_str());
   // A terrain file made from another OBJ, other textures or another colour
   // setting is stale whatever its date.
-  if (current) current = ReadText(std::string(datPath) + kRecordSuffix) == CacheRecord(obj.c_str());
+  if (current) {
+    std::string record;
+    current = tpath::ReadWholeFile(std::string(datPath) + kRecordSuffix, record) == tpath::ReadStatus::Ok &&
+              record == CacheRecord(obj.c_str());
+  }
   if (current) return true;
   return ConvertDgnToDat(obj.c_str(), datPath);
 }
@@ -189,7 +174,7 @@ bool CCourseBuilder::LoadTerrainDat(const char* datPath) {
   TerrainDat dat;
   for (int attempt = 0;; ++attempt) {
     std::string problem;
-    if (!ReadWholeFile(datPath, bytes)) problem = "it cannot be read";
+    if (tpath::ReadWholeFile(datPath, bytes) != tpath::ReadStatus::Ok) problem = "it cannot be read";
     else if (ParseTerrainDat(bytes, dat, problem)) break;
     Log(FormatC("The terrain file %s is not valid: %s.", datPath, problem.c_str()));
     const std::string target = tpath::Resolve(datPath);
@@ -220,10 +205,7 @@ bool CCourseBuilder::LoadTerrainDat(const char* datPath) {
   return true;
 }
 
-bool CCourseBuilder::ReadTerrainChunk(const TerrainDatChunk& chunk, GameCompiler* compiler) {
-  int texture = 0;
-  if (chunk.vertexCount > 0) texture = m_pTerrainTextures->FindItemByFileName(std::string(chunk.name).c_str(), true);
-
+std::vector<TerrainVertex> CCourseBuilder::CourseVertices(const TerrainDatChunk& chunk) const {
   std::vector<TerrainVertex> vertices(chunk.vertexCount);
   for (uint32_t i = 0; i < chunk.vertexCount; ++i) {
     TerrainVertex& v = vertices[i];
@@ -231,6 +213,14 @@ bool CCourseBuilder::ReadTerrainChunk(const TerrainDatChunk& chunk, GameCompiler
     m_pDoc->ToCourseSpace(v.x, v.y, v.z);
     v.color |= kOpaque;
   }
+  return vertices;
+}
+
+bool CCourseBuilder::ReadTerrainChunk(const TerrainDatChunk& chunk, GameCompiler* compiler) {
+  int texture = 0;
+  if (chunk.vertexCount > 0) texture = m_pTerrainTextures->FindItemByFileName(std::string(chunk.name).c_str(), true);
+
+  const std::vector<TerrainVertex> vertices = CourseVertices(chunk);
   std::vector<uint32_t> indices(size_t(chunk.triangleCount) * 3);
   if (!indices.empty()) std::memcpy(indices.data(), chunk.triangles.data(), indices.size() * sizeof(uint32_t));
 

@@ -4,38 +4,27 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/util/ByteReader.h"
 #include "platform/win/Number.h"
 
 namespace {
 
-// Reads the file front to back; every read is checked against what is left.
-class Cursor {
-public:
-  explicit Cursor(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
-
-  size_t Left() const { return m_bytes.size() - m_pos; }
-  size_t Position() const { return m_pos; }
-  bool U32(uint32_t& value) {
-    if (Left() < 4) return false;
-    std::memcpy(&value, m_bytes.data() + m_pos, 4);
-    m_pos += 4;
-    return true;
-  }
-  // `count` records of `size` bytes; false, reading nothing, when they do
-  // not fit in what is left.
-  bool Records(uint32_t count, size_t size, std::span<const uint8_t>& out) {
-    if (count > Left() / size) return false;
-    out = m_bytes.subspan(m_pos, count * size);
-    m_pos += count * size;
-    return true;
-  }
-
-private:
-  std::span<const uint8_t> m_bytes;
-  size_t m_pos = 0;
-};
-
 bool Finite(float v) { return std::isfinite(v); }
+
+// `count` records of `size` bytes from the reader; false, reading nothing,
+// when they do not fit in what is left.
+bool Records(ByteReader& in, uint32_t count, size_t size, std::span<const uint8_t>& out) {
+  if (count > in.Remaining() / size) return false;
+  out = std::span<const uint8_t>(in.Take(count * size), count * size);
+  return true;
+}
+
+// The next u32; false when fewer than four bytes are left.
+bool U32(ByteReader& in, uint32_t& value) {
+  if (in.Remaining() < 4) return false;
+  value = in.U32();
+  return true;
+}
 
 }  // namespace
 
@@ -46,9 +35,7 @@ TerrainVertex TerrainDatChunk::Vertex(uint32_t i) const {
 }
 
 uint32_t TerrainDatChunk::Index(uint32_t triangle, int corner) const {
-  uint32_t index;
-  std::memcpy(&index, triangles.data() + size_t(triangle) * terraindat::kTriangleSize + size_t(corner) * 4, 4);
-  return index;
+  return bytes::LoadU32(triangles.data() + size_t(triangle) * terraindat::kTriangleSize + size_t(corner) * 4);
 }
 
 std::string TerrainDatHeaderProblem(const TerrainDatHeader& h) {
@@ -75,10 +62,11 @@ bool ParseTerrainDat(std::span<const uint8_t> bytes, TerrainDat& dat, std::strin
   if (!problem.empty()) return false;
   const TerrainDatHeader& h = dat.header;
 
-  Cursor in(bytes.subspan(sizeof h));
+  ByteReader in(bytes.subspan(sizeof h));
   // Each chunk holds at least its three counts.
-  if (h.m_chunkCount > in.Left() / 12) {
-    problem = FormatC("truncated: %u chunks cannot fit in the %zu bytes after the header", h.m_chunkCount, in.Left());
+  if (h.m_chunkCount > in.Remaining() / 12) {
+    problem = FormatC("truncated: %u chunks cannot fit in the %zu bytes after the header", h.m_chunkCount,
+                      in.Remaining());
     return false;
   }
   dat.chunks.reserve(h.m_chunkCount);
@@ -87,22 +75,23 @@ bool ParseTerrainDat(std::span<const uint8_t> bytes, TerrainDat& dat, std::strin
     TerrainDatChunk chunk;
     uint32_t nameLength = 0;
     std::span<const uint8_t> name;
-    const size_t at = sizeof h + in.Position();
-    if (!in.U32(nameLength) || !in.Records(nameLength, 1, name)) {
+    const size_t at = sizeof h + in.Offset();
+    if (!U32(in, nameLength) || !Records(in, nameLength, 1, name)) {
       problem = FormatC("truncated: the name of chunk %u (at byte %zu) reaches past the end", c, at);
       return false;
     }
     chunk.name = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
     const std::string label = FormatC("chunk %u (\"%.*s\")", c, int(chunk.name.size() < 60 ? chunk.name.size() : 60),
                                       chunk.name.data());
-    if (!in.U32(chunk.vertexCount) || !in.Records(chunk.vertexCount, terraindat::kVertexSize, chunk.vertices)) {
+    if (!U32(in, chunk.vertexCount) || !Records(in, chunk.vertexCount, terraindat::kVertexSize, chunk.vertices)) {
       problem = FormatC("truncated: %s has %u vertices of 32 bytes, %zu bytes are left", label.c_str(),
-                        chunk.vertexCount, in.Left());
+                        chunk.vertexCount, in.Remaining());
       return false;
     }
-    if (!in.U32(chunk.triangleCount) || !in.Records(chunk.triangleCount, terraindat::kTriangleSize, chunk.triangles)) {
+    if (!U32(in, chunk.triangleCount) ||
+        !Records(in, chunk.triangleCount, terraindat::kTriangleSize, chunk.triangles)) {
       problem = FormatC("truncated: %s has %u triangles of 12 bytes, %zu bytes are left", label.c_str(),
-                        chunk.triangleCount, in.Left());
+                        chunk.triangleCount, in.Remaining());
       return false;
     }
     if (chunk.vertexCount > uint32_t(INT32_MAX) || chunk.triangleCount > uint32_t(INT32_MAX)) {
@@ -132,8 +121,8 @@ bool ParseTerrainDat(std::span<const uint8_t> bytes, TerrainDat& dat, std::strin
     triangleSum += chunk.triangleCount;
     dat.chunks.push_back(chunk);
   }
-  if (in.Left() != 0) {
-    problem = FormatC("%zu bytes follow the last chunk", in.Left());
+  if (!in.AtEnd()) {
+    problem = FormatC("%zu bytes follow the last chunk", in.Remaining());
     return false;
   }
   if (vertexSum != h.m_totalVertices || triangleSum != h.m_totalTriangles) {

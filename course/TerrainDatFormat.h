@@ -12,7 +12,6 @@
 // ParseTerrainDat checks a whole file before anything uses it.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,8 +20,6 @@
 #include <vector>
 
 #include "shared/CourseData.h"
-
-static_assert(std::endian::native == std::endian::little, "the terrain file is read and written in place");
 
 namespace terraindat {
 constexpr uint32_t kFormatWord = 0x05092001;

@@ -1,4 +1,4 @@
-// A course-building world for tests: a scratch folder with the log in it, a
+// A course-building world for tests: a scratch folder, the log captured, a
 // document in settings mode whose texture list holds named test items, and
 // helpers for OBJ text and the little-endian bytes of the terrain file.
 #pragma once
@@ -14,29 +14,16 @@
 #include "library/IniFileSubstitute.h"
 #include "library/Lights.h"
 #include "library/TallowmereDoc.h"
-#include "platform/assettools/Log.h"
 #include "tests/library/TestItem.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
 
 class CourseWorld : public ::testing::Test {
 protected:
-  void SetUp() override {
-    m_errorsShown = ErrorsShown();
-    ShowErrors(false);
-    SetLogFile(CString(dir.file("course.log")));
-  }
-  void TearDown() override {
-    SetLogFile(CString());
-    ShowErrors(m_errorsShown);
-  }
-
   // What the log holds so far.
-  std::string Log() {
-    CloseLogFile();
-    return ReadText(dir.file("course.log"));
-  }
+  std::string Log() { return m_log.Text(); }
   // How often the text stands in the log.
   int LogCount(const std::string& text) {
     const std::string log = Log();
@@ -44,6 +31,7 @@ protected:
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
   }
+  void ClearLog() { m_log.Clear(); }
 
   void AddTextures(std::initializer_list<const char*> names) {
     for (const char* name : names) doc.m_Textures.Add(TestItem::Named(name, name));
@@ -54,10 +42,8 @@ protected:
   void SetVertexColorOnly(bool on) { doc.GetLightPage(140)->m_bVertexColorOnly = on ? 1 : 0; }
 
   TempDir dir;
+  LogCapture m_log;
   CTallowmereDoc doc;
-
-private:
-  bool m_errorsShown = true;
 };
 
 // Little-endian bytes of the terrain file, written out by hand.
@@ -138,7 +124,6 @@ inline std::vector<uint8_t> SmallTerrainDat() {
 class SmallTerrainWorld : public CourseWorld {
 protected:
   void SetUp() override {
-    CourseWorld::SetUp();
     AddTextures({"grass.tga", "rock.tga", "sand.tga"});
     obj = dir.file("terrain.obj");
     dat = dir.file("terrain.dat");

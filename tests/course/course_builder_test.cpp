@@ -16,6 +16,7 @@
 #include "platform/util/Guid.h"
 #include "platform/util/Random.h"
 #include "platform/win/Path.h"
+#include "course/TerrainDatFormat.h"
 #include "tests/course/CourseWorld.h"
 
 using namespace testing_support;
@@ -152,7 +153,7 @@ TEST_F(CourseBuilderTest, AnInvalidTerrainFileIsRebuiltOnce) {
       EXPECT_FALSE(tpath::Exists(dat)) << c.what;
     }
     EXPECT_EQ(ReadText(obj), c.objText) << c.what;
-    std::remove(dir.file("course.log").c_str());
+    ClearLog();
   }
 }
 
@@ -190,7 +191,7 @@ TEST_F(CourseBuilderTest, BuildStopsBeforeAnyCompilerWithoutUsableInput) {
     EXPECT_EQ(LogCount(c.logged), 1) << c.what << "\n" << Log();
     EXPECT_EQ(ReadText(obj), kSmallTerrain) << c.what;
     EXPECT_FALSE(tpath::Exists(dir.file("course.QZK"))) << c.what;
-    std::remove(dir.file("course.log").c_str());
+    ClearLog();
   }
 }
 
@@ -240,7 +241,7 @@ std::vector<TerrainVertex> CourseVertices(const std::vector<uint8_t>& file) {
 // Scale 12 over a terrain from x -20 to 10, y 5 to 8 (what faces use), z 0
 // to 30: the minimum corner becomes the origin, so the course runs from 0 to
 // 360 in x and z, and the grass vertices (0,5,0) (10,6,0) (10,7,10) (0,8,10)
-// reach it at (240,60,0) (360,72,0) (360,84,120) (240,96,120), opaque.
+// reach it at (240,60,0) (360,72,0) (360,84,120) (240,96,120).
 TEST_F(CourseBuilderTest, TheTerrainReachesTheCourseInCourseSpace) {
   CCourseBuilder builder(&doc, &doc.m_Textures);
   builder.Build(0, 0, 0);
@@ -256,11 +257,7 @@ TEST_F(CourseBuilderTest, TheTerrainReachesTheCourseInCourseSpace) {
   EXPECT_EQ(header.m_maxZ, 360.0f);
 
   std::vector<std::array<float, 3>> positions;
-  for (const TerrainVertex& v : CourseVertices(file)) {
-    positions.push_back({v.x, v.y, v.z});
-    // The compiler's lighting gives the colour; the alpha stays the terrain's.
-    EXPECT_EQ(v.color >> 24, 0xFFu);
-  }
+  for (const TerrainVertex& v : CourseVertices(file)) positions.push_back({v.x, v.y, v.z});
   std::sort(positions.begin(), positions.end());
   const std::vector<std::array<float, 3>> expected = {
       {240, 60, 0}, {240, 96, 120}, {360, 72, 0}, {360, 84, 120}};
@@ -281,4 +278,36 @@ TEST_F(CourseBuilderTest, TwoBuildsFromTheSameInputsWriteTheSameBytes) {
   }
   EXPECT_EQ(courses[0], courses[1]);
   EXPECT_EQ(courses[0], courses[2]);
+}
+
+// With light 2's vertex colours the file keeps the OBJ's alpha; what reaches
+// the compiler is opaque, in course space: scale 2, the terrain's x from 100
+// to 300, so x = 150 becomes 100.
+TEST_F(CourseBuilderTest, ChunkVerticesReachTheCompilerOpaqueInCourseSpace) {
+  SetVertexColorOnly(true);
+  doc.m_fScale = 2.0f;
+  WriteText(obj, "v 100 1 10 1 0.5 0 0.5\nv 300 2 10 0 0 1 0\nv 150 3 40 1 1 1 1\nusemtl grass.tga\nf 1 2 3\n");
+  CCourseBuilder builder(&doc, &doc.m_Textures);
+  ASSERT_TRUE(builder.ConvertDgnToDat(obj.c_str(), dat.c_str()));
+  const std::vector<uint8_t> bytes = ReadBytes(dat);
+  TerrainDat parsed;
+  std::string problem;
+  ASSERT_TRUE(ParseTerrainDat(bytes, parsed, problem)) << problem;
+  EXPECT_EQ(parsed.chunks[0].Vertex(0).color, 0x7FFF7F00u);
+  EXPECT_EQ(parsed.chunks[0].Vertex(1).color, 0x000000FFu);
+
+  ASSERT_TRUE(builder.LoadTerrainDat(dat.c_str()));
+  EXPECT_EQ(doc.m_fCourseExtents[0], 200.0f);
+  EXPECT_EQ(doc.m_fCourseExtents[3], 600.0f);
+  const std::vector<TerrainVertex> vertices = builder.CourseVertices(parsed.chunks[0]);
+  ASSERT_EQ(vertices.size(), 3u);
+  const float expected[3][3] = {{0, 2, 0}, {400, 4, 0}, {100, 6, 60}};
+  const uint32_t colours[3] = {0xFFFF7F00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(vertices[i].x, expected[i][0]) << i;
+    EXPECT_EQ(vertices[i].y, expected[i][1]) << i;
+    EXPECT_EQ(vertices[i].z, expected[i][2]) << i;
+    EXPECT_EQ(vertices[i].color, colours[i]) << i;
+  }
+  EXPECT_EQ(builder.m_pCompiler->NumVertices(), 3);
 }

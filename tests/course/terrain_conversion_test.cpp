@@ -4,6 +4,7 @@
 #include <utime.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,12 +113,17 @@ TEST_F(TerrainConversion, RefusalsKeepTheFilesAsTheyWere) {
        "gives no usable terrain (a terrain without width in x)"},
       {"the OBJ itself", nullptr, true, nullptr, "is the terrain OBJ itself"},
       {"another kind of file", nullptr, false, "PNG and more", "is not a terrain intermediate file"},
+      {"a folder", nullptr, false, nullptr, "is not a terrain intermediate file"},
   };
   for (const Case& c : kCases) {
     const std::string objText = c.objText ? c.objText : kSmallTerrain;
     WriteText(obj, objText);
     const std::string target = c.datIsObj ? obj : dat;
-    std::remove(dat.c_str());
+    std::filesystem::remove_all(dat);
+    const bool folder = std::string(c.what) == "a folder";
+    if (folder) {
+      ASSERT_TRUE(tpath::MakeDir(dat));
+    }
     if (c.datText) WriteText(dat, c.datText);
     CCourseBuilder builder(&doc, &doc.m_Textures);
     EXPECT_FALSE(builder.ConvertDgnToDat(obj.c_str(), target.c_str())) << c.what;
@@ -125,10 +131,12 @@ TEST_F(TerrainConversion, RefusalsKeepTheFilesAsTheyWere) {
     EXPECT_EQ(ReadText(obj), objText) << c.what;
     if (c.datText) {
       EXPECT_EQ(ReadText(dat), c.datText) << c.what;
+    } else if (folder) {
+      EXPECT_TRUE(tpath::IsDirectory(dat)) << c.what;
     } else if (!c.datIsObj) {
       EXPECT_FALSE(tpath::Exists(dat)) << c.what;
     }
-    std::remove(dir.file("course.log").c_str());
+    ClearLog();
   }
 }
 

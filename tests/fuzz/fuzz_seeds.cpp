@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets with the program's own writers:
 //   fuzz_seeds DIR    makes DIR/dib, DIR/dds, DIR/obj, DIR/ini, DIR/registry,
-//                     DIR/tlb, DIR/qzb, DIR/dat and DIR/qzk
+//                     DIR/tlb, DIR/qzb, DIR/qzk and DIR/dat
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -211,25 +211,6 @@ void Libraries() {
   Put("qzb", "full", builder.Build());
 }
 
-// Terrain files of two and of three types, one of them with a collapsed
-// face and a repeated triangle.
-void Terrains() {
-  const D3DVERTEX v[4] = {{0, 1, 0, 0, 1, 0, 0, 0}, {8, 2, 0, 0, 1, 0, 1, 0}, {8, 3, 8, 0, 1, 0, 1, 1},
-                          {0, 4, 8, 0, 1, 0, 0, 1}};
-  const OBJColor c{0.5f, 0.25f, 1.0f, 1.0f};
-  for (int types = 2; types <= 3; ++types) {
-    TextureMeshWriter writer(types, 0.0, 8.0, 8.0, 0.0, 4);
-    writer.AddTriangle("grass.tga", 0, v[0], v[1], v[2], c, c, c);
-    writer.AddTriangle("grass.tga", 0, v[2], v[1], v[0], c, c, c);
-    writer.AddTriangle("rock.tga", types - 1, v[0], v[2], v[3], c, c, c);
-    writer.AddTriangle("rock.tga", 1, v[0], v[3], v[3], c, c, c);
-    const std::string tmp = fuzz_support::File("seed.dat");
-    AtomicFile file;
-    if (!file.Open(tmp) || !writer.Write(file) || !file.Commit()) std::abort();
-    Put("dat", "types" + std::to_string(types), Read(tmp));
-  }
-}
-
 // Compiled courses: an empty one, and a small hilly grid of two textures
 // over four patches with a gallery and a position file.
 void Courses() {
@@ -271,6 +252,25 @@ void Courses() {
   Put("qzk", "grid", Read(path));
 }
 
+// Terrain files of two and of three types, one of them with a collapsed
+// face and a repeated triangle.
+void Terrains() {
+  const D3DVERTEX v[4] = {{0, 1, 0, 0, 1, 0, 0, 0}, {8, 2, 0, 0, 1, 0, 1, 0}, {8, 3, 8, 0, 1, 0, 1, 1},
+                          {0, 4, 8, 0, 1, 0, 0, 1}};
+  const OBJColor c{0.5f, 0.25f, 1.0f, 1.0f};
+  for (int types = 2; types <= 3; ++types) {
+    TextureMeshWriter writer(types, 0.0, 8.0, 8.0, 0.0, 4);
+    writer.AddTriangle("grass.tga", 0, v[0], v[1], v[2], c, c, c);
+    writer.AddTriangle("grass.tga", 0, v[2], v[1], v[0], c, c, c);
+    writer.AddTriangle("rock.tga", types - 1, v[0], v[2], v[3], c, c, c);
+    writer.AddTriangle("rock.tga", 1, v[0], v[3], v[3], c, c, c);
+    const std::string tmp = fuzz_support::File("seed.dat");
+    AtomicFile file;
+    if (!file.Open(tmp) || !writer.Write(file) || !file.Commit()) std::abort();
+    Put("dat", "types" + std::to_string(types), Read(tmp));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
   Registries();
   Documents();
   Libraries();
-  Terrains();
   Courses();
+  Terrains();
   return 0;
 }

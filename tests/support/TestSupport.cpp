@@ -96,6 +96,7 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
 }
 
 std::string BinDir() { return TALLOWMERE_BIN_DIR; }
+std::string FixturePath(const std::string& relative) { return std::string(TALLOWMERE_FIXTURES) + "/" + relative; }
 
 ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& scratchDir,
                 const std::vector<std::string>* env) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
 #include "platform/win/Number.h"
@@ -44,12 +45,11 @@ std::string HeightField(int n) {
 class CourseBuildTool : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetMissingFileQuestion(false);
+    SetMissingFileQuestion(false);  // put back by the switches' scope
     WriteText(dir.file("terrain.obj"), HeightField(20));
     course = dir.file("out/course.QZK");
     ASSERT_TRUE(tpath::MakeDir(dir.file("out")));
   }
-  void TearDown() override { SetMissingFileQuestion(true); }
 
   // Saves a document over grass and rock with the settings given (key =
   // value in [intermediate files], "Misc/key" in [Misc]).
@@ -78,6 +78,7 @@ protected:
   }
   ToolRun Run(const std::vector<std::string>& args) { return RunTool("coursebuild", args, dir.path()); }
 
+  SwitchesScope switches;
   TempDir dir;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   ScopedEnv data{"XDG_DATA_HOME", dir.file("data").c_str()};
@@ -99,6 +100,8 @@ TEST_F(CourseBuildTool, WritesTheCourseOfADocument) {
   EXPECT_EQ(header.m_maxX, 240.0f);
   EXPECT_EQ(header.m_maxZ, 240.0f);
   EXPECT_TRUE(tpath::Exists(dir.file("terrain.dat")));
+  const ToolRun check = RunTool("qzkcheck", {course}, dir.path());
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
   // The log beside the document says what was not built yet.
   EXPECT_NE(ReadText(dir.file("course.log")).find("not added"), std::string::npos);
 
