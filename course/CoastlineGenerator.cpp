@@ -33,8 +33,13 @@ void SetDirectionAndLength(CoastlineSegment& s) {
   s.m_direction[2] = dz * scale;
 }
 
+// Packed fields are copied, never bound to references.
 void SwapEnds(CoastlineSegment& s) {
-  for (int a = 0; a < 3; ++a) std::swap(s.m_start[a], s.m_end[a]);
+  for (int a = 0; a < 3; ++a) {
+    const float start = s.m_start[a];
+    s.m_start[a] = s.m_end[a];
+    s.m_end[a] = start;
+  }
 }
 
 void SetLink(int32_t& patch, int32_t& vector, int32_t toPatch, int32_t toVector) {
@@ -93,12 +98,13 @@ bool CoastVertsEqualXZ(const TerrainVertex* a, const TerrainVertex* b, float tol
 }
 
 void ReverseCoastlineVector(CoastlineVector& vector) {
-  const uint32_t n = std::min<uint32_t>(vector.m_numSegments, CV_MAX_SEGMENTS_PER_VECTOR);
+  const uint32_t count = vector.m_numSegments;
+  const uint32_t n = std::min<uint32_t>(count, CV_MAX_SEGMENTS_PER_VECTOR);
   std::reverse(vector.m_segments, vector.m_segments + n);
   for (uint32_t i = 0; i < n; ++i) {
     CoastlineSegment& s = vector.m_segments[i];
     SwapEnds(s);
-    for (float& d : s.m_direction) d = -d;
+    for (int a = 0; a < 3; ++a) s.m_direction[a] = -s.m_direction[a];
   }
 }
 
@@ -300,27 +306,33 @@ bool BuildPatchMesh(CDirect3DDevice8* device, CoastPatchMesh& mesh, tagPolyObjec
   uint64_t faces = 0, vertices = 0;
   for (int g = 0; g < poly.m_numGroups; ++g) {
     const tagPolyGroup& group = *poly.Group(g);
+    const int numPolys = group.m_numPolys, numPoints = group.m_numPoints;
     mesh.m_groupTextures[g] = static_cast<uint8_t>(group.m_texture);
-    faces += static_cast<uint64_t>(std::max(0, group.m_numPolys));
-    vertices += static_cast<uint64_t>(std::max(0, group.m_numPoints));
+    faces += static_cast<uint64_t>(std::max(0, numPolys));
+    vertices += static_cast<uint64_t>(std::max(0, numPoints));
   }
   if (faces > kMaxMeshElements || vertices > kMaxMeshElements) return false;
+  ID3DXMesh* made = nullptr;
   if (D3DXCreateMeshFVF(static_cast<DWORD>(faces), static_cast<DWORD>(vertices), D3DXMESH_SYSTEMMEM,
-                        kTerrainVertexFVF, device, &mesh.m_pMesh) != S_OK)
+                        kTerrainVertexFVF, device, &made) != S_OK)
     return false;
+  mesh.m_pMesh = made;
   BYTE* indices = nullptr;
   BYTE* vertexBytes = nullptr;
   if (mesh.m_pMesh->LockIndexBuffer(0, &indices) != S_OK) return false;
   mesh.m_pIndices = reinterpret_cast<uint16_t*>(indices);
   if (mesh.m_pMesh->LockVertexBuffer(0, &vertexBytes) != S_OK) return false;
   mesh.m_pVertices = reinterpret_cast<TerrainVertex*>(vertexBytes);
-  if (mesh.m_pMesh->LockAttributeBuffer(0, &mesh.m_pAttributes) != S_OK) return false;
+  DWORD* attributes = nullptr;
+  if (mesh.m_pMesh->LockAttributeBuffer(0, &attributes) != S_OK) return false;
+  mesh.m_pAttributes = attributes;
 
   DWORD firstFace = 0, firstVertex = 0;
   for (int g = 0; g < poly.m_numGroups; ++g) {
     const tagPolyGroup& group = *poly.Group(g);
-    const DWORD numPolys = static_cast<DWORD>(std::max(0, group.m_numPolys));
-    const DWORD numPoints = static_cast<DWORD>(std::max(0, group.m_numPoints));
+    const int polys = group.m_numPolys, points = group.m_numPoints;
+    const DWORD numPolys = static_cast<DWORD>(std::max(0, polys));
+    const DWORD numPoints = static_cast<DWORD>(std::max(0, points));
     if (numPoints > 0) std::memcpy(mesh.m_pVertices + firstVertex, poly.GetPoints(g), numPoints * sizeof(TerrainVertex));
     const tagPolyTriangle* triangles = numPolys > 0 ? poly.GetPolys(g) : nullptr;
     for (DWORD t = 0; t < numPolys; ++t) {
@@ -332,7 +344,10 @@ bool BuildPatchMesh(CDirect3DDevice8* device, CoastPatchMesh& mesh, tagPolyObjec
     firstFace += numPolys;
     firstVertex += numPoints;
   }
-  return GeneratePatchMeshAdjacency(mesh, mesh.m_pAdjacency);
+  DWORD* adjacency = mesh.m_pAdjacency;
+  const bool adjacent = GeneratePatchMeshAdjacency(mesh, adjacency);
+  mesh.m_pAdjacency = adjacency;
+  return adjacent;
 }
 
 bool GeneratePatchMeshAdjacency(CoastPatchMesh& mesh, DWORD*& adjacency) {
@@ -359,9 +374,9 @@ void ReleasePatchMesh(CoastPatchMesh& mesh) {
   mesh.m_pAttributes = nullptr;
   delete[] mesh.m_pAdjacency;
   mesh.m_pAdjacency = nullptr;
-  for (void*& spare : mesh.m_pSpare) {
-    std::free(spare);
-    spare = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    std::free(mesh.m_pSpare[i]);
+    mesh.m_pSpare[i] = nullptr;
   }
 }
 
@@ -565,7 +580,10 @@ public:
     }
     m_scratch.clear();
     m_scratchFull = false;
-    if (oceanGroup != kNoGroup) TraceOceanFaces(p, *mesh, mesh->m_ranges[oceanGroup], alphaGroup);
+    if (oceanGroup != kNoGroup) {
+      const D3DXATTRIBUTERANGE range = mesh->m_ranges[oceanGroup];
+      TraceOceanFaces(p, *mesh, range, alphaGroup);
+    }
     ReleasePatchMesh(*mesh);
 
     ChainCoastlineSegments(m_scratch, m_tables, p);

@@ -73,8 +73,9 @@ std::vector<std::vector<uint8_t>> ComputeReflection(CourseManager& course) {
       for (int i = 0; i < group.m_numPoints; ++i) {
         const float at[3] = {points[i].x, points[i].y, points[i].z};
         for (int a = 0; a < 3; ++a) {
-          w.m_min[a] = std::min(w.m_min[a], at[a]);
-          w.m_max[a] = std::max(w.m_max[a], at[a]);
+          // Packed fields: compared by value, not through std::min's references.
+          if (at[a] < w.m_min[a]) w.m_min[a] = at[a];
+          if (at[a] > w.m_max[a]) w.m_max[a] = at[a];
         }
         level += points[i].y;
       }
@@ -165,7 +166,8 @@ std::vector<std::vector<uint8_t>> ComputeLighting(CourseManager& course) {
     tagPolyObject* poly = PatchOf(course, p).PolyObject();
     if (!poly || PatchOf(course, p).m_numVertices == 0) continue;
     std::vector<uint8_t>& out = data[static_cast<size_t>(p)];
-    Append(out, PatchOf(course, p).m_numVertices);
+    const uint32_t numVertices = PatchOf(course, p).m_numVertices;
+    Append(out, numVertices);
     ForEachVertex(*poly, [&](const TerrainVertex& v) {
       auto it = normals.find(KeyOf(v));
       const VectorC normal = it == normals.end() ? VectorC(0.0f, 0.0f, 0.0f) : it->second;
