@@ -27,8 +27,8 @@
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/d3d/Display.h"
 #include "platform/win/Path.h"
-#include "tests/support/CourseFixtures.h"
-#include "tests/support/IslandCourse.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
+#include "tests/platform/coursecompiler/IslandCourse.h"
 
 namespace {
 

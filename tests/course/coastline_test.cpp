@@ -17,8 +17,8 @@
 #include "platform/win/Path.h"
 #include "shared/CourseExtraData.h"
 #include "shared/TextureFlags.h"
-#include "tests/support/CourseFixtures.h"
-#include "tests/support/IslandCourse.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
+#include "tests/platform/coursecompiler/IslandCourse.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 

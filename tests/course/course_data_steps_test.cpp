@@ -13,8 +13,8 @@
 #include "platform/win/Path.h"
 #include "shared/CompiledCourse.h"
 #include "tests/course/CourseWorld.h"
-#include "tests/support/CourseFixtures.h"
-#include "tests/support/IslandCourse.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
+#include "tests/platform/coursecompiler/IslandCourse.h"
 #include "tests/support/LibraryFileBuilder.h"
 
 using namespace testing_support;

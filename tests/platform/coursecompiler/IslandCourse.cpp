@@ -1,4 +1,4 @@
-#include "tests/support/IslandCourse.h"
+#include "tests/platform/coursecompiler/IslandCourse.h"
 
 #include <cmath>
 #include <cstddef>
