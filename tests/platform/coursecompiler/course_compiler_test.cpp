@@ -13,7 +13,7 @@
 
 #include "platform/coursecompiler/Light.h"
 #include "platform/coursedata/CourseCheck.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/coursedata/CourseCheck.h"
 #include "platform/util/FileMapper.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"

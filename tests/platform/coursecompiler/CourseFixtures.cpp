@@ -1,4 +1,4 @@
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 #include <cmath>
 #include <cstring>
