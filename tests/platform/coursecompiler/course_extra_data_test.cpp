@@ -416,3 +416,22 @@ TEST_F(ExtraDataTest, TheCheckerRefusesDataThatDoesNotFitItsPatch) {
     EXPECT_NE(Lines(FullCheck(bad)).find(c.message), std::string::npos) << Lines(FullCheck(bad));
   }
 }
+
+// The tool itself on a course with the three sections, whole and damaged.
+TEST_F(ExtraDataTest, QzkcheckAcceptsTheSectionsAndReportsDamage) {
+  const std::string folder = Folder("data");
+  ASSERT_TRUE(CourseCompiler::GenerateLightingData(course.c_str(), folder.c_str(), "", true));
+  ASSERT_TRUE(CourseCompiler::GenerateReflectionData(course.c_str(), folder.c_str(), true));
+  const ToolRun good = RunTool("qzkcheck", {course}, dir.path());
+  EXPECT_EQ(good.exitCode, 0) << good.out << good.err;
+  std::vector<uint8_t> bad = ReadBytes(course);
+  const uint32_t section = Get32(bad, 0x324 + 19u * qzk::kLighting + 8);
+  Put32(bad, section + Get32(bad, section + 16), 1);
+  const std::string damaged = dir.file("damaged.QZK");
+  WriteBytes(damaged, bad);
+  const ToolRun run = RunTool("qzkcheck", {damaged}, dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find(damaged + ": section 6 (lighting): patch 0's data: 1 light values for the patch's"),
+            std::string::npos)
+      << run.out;
+}
