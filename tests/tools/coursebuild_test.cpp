@@ -12,11 +12,15 @@
 #include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
+#include "platform/util/Guid.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
 #include "shared/CourseData.h"
 #include "tests/library/items/ItemTestSupport.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "shared/CompiledCourse.h"
+#include "shared/TextureFlags.h"
+#include "tests/support/LibraryFileBuilder.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -132,6 +136,35 @@ TEST_F(CourseBuildTool, ADocumentWithoutACourseIdIsWarnedOf) {
   const ToolRun run = Run({SaveDocument(settings)});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("has no Course Id"), std::string::npos) << run.err;
+}
+
+// Grass is the ocean of the registered library, rock the land: a straight
+// coast down the middle, recalculated into the coastline folder and taken
+// into the course.
+TEST_F(CourseBuildTool, RecalculatesTheCoastlineIntoItsFolderAndTheCourse) {
+  const GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {TextureRenderFlags::kOcean, 0});
+  char id[40] = {};
+  CGUIDUtils::StringFromGUID(&library, id);
+  std::vector<std::pair<std::string, std::string>> settings = Settings();
+  settings.back().second = id;
+  settings.push_back({"Coastline Dir", dir.file("coast")});
+  const std::string doc = SaveDocument(settings);
+  const ToolRun run = Run({doc, "--coastline", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string file = dir.file("coast/cl_p00000000.dat");
+  ASSERT_TRUE(tpath::Exists(file));
+  const std::vector<uint8_t> coast = ReadBytes(file), built = ReadBytes(course);
+  // 20 cells along the coast, one segment each, in one vector.
+  EXPECT_EQ(Get32(coast, 0), 1u);
+  EXPECT_EQ(Get32(coast, 4 + 32), 20u);
+  const uint32_t section = Get32(built, qzk::DescriptorOffset(qzk::kCoastline) + 8);
+  ASSERT_NE(section, 0u);
+  const auto from = built.begin() + section + Get32(built, section + 16);
+  EXPECT_EQ(std::vector<uint8_t>(from, from + Get32(built, section + 20)), coast);
+  const ToolRun check = RunTool("qzkcheck", {course}, dir.path());
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_NE(ReadText(dir.file("course.log")).find("The cached coastline data of 1 patches was taken from"),
+            std::string::npos);
 }
 
 TEST_F(CourseBuildTool, ExitsOneWhenNoCourseWasWritten) {
