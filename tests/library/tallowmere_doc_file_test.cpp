@@ -493,25 +493,34 @@ TEST_F(DocFileTest, AnErrorWhileStructuresOrSoundsAreReadIsDropped) {
       << log;
 }
 
-// A sky dome whose mesh is found adds the mesh's textures to the texture
-// list while it loads, before that list is read; the list read replaces them
-// (and nothing is leaked, as the sanitizer build sees).
-TEST_F(DocFileTest, ASkyDomeWhoseMeshExistsReopensWithTheSavedTextureList) {
+// In a version-1 document a sky dome whose mesh is found adds the mesh's
+// textures to the texture list while it loads, before that list is read;
+// the list read replaces them, and they are deleted rather than lost.
+TEST_F(DocFileTest, TexturesASkyDomeAddsBeforeTheListIsReadAreDeleted) {
   WriteTga(File("sky.tga"), 8, 8, 24);
   WriteText(File("dome.obj"), "usemtl " + File("sky.tga") + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-  CTallowmereDoc doc;
-  auto* dome = new CLibSkyDome;
-  dome->Load(File("dome.obj").c_str());
-  doc.m_SkyDomes.Add(dome);
-  ASSERT_EQ(doc.m_Textures.GetSize(), 1);
-  const std::string path = File("dome.tlb");
-  ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+  OldStream s;
+  s.Guid("{24188600-0000-0000-0000-000000000000}");
+  s.Guid(kLibraryId);
+  s.ar().WriteCount(0);  // settings
+  s.ar().WriteCount(1);  // sky domes
+  s.NewClass("CLibSkyDome", 1);
+  s.ar() << CString(File("dome.obj")) << CString("dome.obj") << CString("dome.obj");
+  s.Bitmap("", false);                                         // its thumbnail
+  for (int list = 0; list < 6; ++list) s.ar().WriteCount(0);  // textures and the rest
+  const std::vector<uint8_t> bytes = s.Bytes();
 
-  CTallowmereDoc back;
-  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
-  EXPECT_EQ(back.m_SkyDomes.GetSize(), 1);
-  ASSERT_EQ(back.m_Textures.GetSize(), 1);
-  EXPECT_EQ(back.m_Textures[0]->GetFileName(), doc.m_Textures[0]->GetFileName());
+  // The textures the dome adds note their end.
+  std::vector<std::string> deaths;
+  const CDrawableBmpArray::TextureFactory previous = CDrawableBmpArray::SetTextureFactory(
+      {[&deaths] { return static_cast<CDrawableBmp*>(new TestItem("added by the dome", &deaths)); },
+       [](CDrawableBmp&) {}});
+  CTallowmereDoc doc;
+  Load(doc, bytes);
+  CDrawableBmpArray::SetTextureFactory(previous);
+  EXPECT_EQ(deaths, std::vector<std::string>{"added by the dome"});
+  EXPECT_EQ(doc.m_SkyDomes.GetSize(), 1);
+  EXPECT_EQ(doc.m_Textures.GetSize(), 0);  // the file's list
 }
 
 TEST_F(DocFileTest, AStructureThatCannotBeStoredFailsTheSaveAndKeepsTheFile) {
