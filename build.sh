@@ -80,8 +80,9 @@ run_fuzzers() {
     [ -n "$target" ] || continue
     local run="$top/$dir/runs/$target"
     mkdir -p "$run/corpus"
+    # Run in its own folder, where a crash or leak leaves its input.
     if ! (cd "$run" && "$top/$dir/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-            -print_final_stats=1 corpus "$top/$dir/seeds/$target" >log 2>&1); then
+            -print_final_stats=1 "$run/corpus" "$top/$dir/seeds/$target" >log 2>&1); then
       echo "fuzz_$target found a problem (its input is in $run):" >&2
       grep -v '^#' "$run/log" | tail -n 40 >&2
       exit 1

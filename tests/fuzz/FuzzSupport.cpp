@@ -1,7 +1,5 @@
 #include "tests/fuzz/FuzzSupport.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,8 +35,6 @@ void Init() {
   std::filesystem::create_directories(g_dir + "/registry");
   std::filesystem::create_directories(g_dir + "/data");
   setenv("TALLOWMERE_REGISTRY", (g_dir + "/registry").c_str(), 1);
-  // Relative names in the inputs are looked for here, a folder with almost nothing in it.
-  if (::chdir(g_dir.c_str()) != 0) std::abort();
   setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
   setenv("TALLOWMERE_NONINTERACTIVE", "1", 1);
   InstallStringTable();

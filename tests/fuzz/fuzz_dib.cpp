@@ -23,6 +23,9 @@ void Walk(const CDib& dib) {
   dib.GetPixelRGBA(w, h, rgba);
 }
 
+// The stored row that holds row y of the picture counted from its top.
+int StoredRow(const CDib& dib, int y) { return dib.TopDown() ? y : dib.Height() - 1 - y; }
+
 // What was stored reads back as the same picture.
 void ExpectSamePixels(const CDib& a, const CDib& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) __builtin_trap();
@@ -30,8 +33,8 @@ void ExpectSamePixels(const CDib& a, const CDib& b) {
   for (int y = 0; y < a.Height() && budget > 0; ++y)
     for (int x = 0; x < a.Width() && budget > 0; ++x, --budget) {
       uint8_t p[4], q[4];
-      a.GetPixelRGBA(x, y, p);
-      b.GetPixelRGBA(x, y, q);
+      a.GetPixelRGBA(x, StoredRow(a, y), p);
+      b.GetPixelRGBA(x, StoredRow(b, y), q);
       for (int i = 0; i < 3; ++i)
         if (p[i] != q[i]) __builtin_trap();
     }

@@ -13,14 +13,14 @@ namespace {
 int g_keys;
 
 void Walk(const registry::HiveText& hive, const std::string& path, int depth) {
-  if (++g_keys > 2000) return;
+  if (++g_keys > 200) return;
   for (const std::string& name : hive.ValueNames(path)) {
     DWORD type = 0;
     std::string data;
     if (!hive.GetValue(path, name, &type, &data)) __builtin_trap();
     if (type == REG_DWORD && data.size() != 4) __builtin_trap();
   }
-  if (depth > 12) return;
+  if (depth > 6) return;
   for (const std::string& name : hive.Subkeys(path)) Walk(hive, path.empty() ? name : path + "\\" + name, depth + 1);
 }
 

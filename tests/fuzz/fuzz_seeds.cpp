@@ -157,23 +157,31 @@ Bytes Store(CTallowmereDoc& doc) {
 }
 
 // One document per kind of item, and one with an item of each kind: small
-// seeds keep the fuzzer fast and every item's reader within reach.
+// seeds keep the fuzzer fast and every item's reader within reach. Their
+// sources lie on drive C: while the documents are made, as on the
+// designer's machine; the fuzzers map no drive, so the paths the documents
+// hold are looked up at once and not found.
 void Documents() {
   {
     CTallowmereDoc doc;
     Put("tlb", "empty", Store(doc));
   }
-  std::string tga = fuzz_support::File("grass.tga");
-  Picture(8, 8, 32).WriteTarga(tga.c_str());
-  std::string bmp = fuzz_support::File("dirt.bmp");
-  Picture(8, 4, 24).Write(bmp.c_str());
-  std::string wav = fuzz_support::File("birds.wav");
-  fuzz_support::WriteFile(wav, Bytes(64, 7).data(), 64);
-  std::string obj = fuzz_support::File("seed.obj");
+  const std::string drive = fuzz_support::File("drive");
+  fs::create_directories(drive + "/Bitmaps");
+  setenv("TALLOWMERE_DRIVES", ("C=" + drive).c_str(), 1);
+  Picture(8, 8, 32).WriteTarga((drive + "/grass.tga").c_str());
+  Picture(8, 4, 24).Write((drive + "/dirt.bmp").c_str());
+  fuzz_support::WriteFile(drive + "/birds.wav", Bytes(64, 7).data(), 64);
+  fs::copy_file(fuzz_support::File("seed.obj"), drive + "/seed.obj");
   // A mesh without materials: its object adds no textures to the document.
-  std::string plain = fuzz_support::File("plain.obj");
   const std::string plainText = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-  fuzz_support::WriteFile(plain, reinterpret_cast<const uint8_t*>(plainText.data()), plainText.size());
+  fuzz_support::WriteFile(drive + "/plain.obj", reinterpret_cast<const uint8_t*>(plainText.data()), plainText.size());
+  const std::string tga = "C:\\grass.tga", bmp = "C:\\dirt.bmp", wav = "C:\\birds.wav";
+  const std::string obj = "C:\\seed.obj", plain = "C:\\plain.obj";
+  // The built-in lie pictures the textures show go to C: too.
+  struct Document : CTallowmereDoc {
+    Document() { WritePath("indicator", "C:\\Bitmaps\\"); }
+  };
 
   auto texture = [](const std::string& path) {
     auto* item = new CLibTexture;
@@ -197,31 +205,31 @@ void Documents() {
     return item;
   };
   {
-    CTallowmereDoc doc;
+    Document doc;
     doc.m_Textures.Add(texture(tga));
     Put("tlb", "texture", Store(doc));
   }
   {
-    CTallowmereDoc doc;
+    Document doc;
     doc.m_GrassTextures.Add(texture(bmp));
     Put("tlb", "grass-texture", Store(doc));
   }
   {
-    CTallowmereDoc doc;
+    Document doc;
     doc.m_Sounds.Add(sound());
     Put("tlb", "sound", Store(doc));
   }
   {
-    CTallowmereDoc doc;
+    Document doc;
     doc.m_Structures.Add(structure(plain));
     Put("tlb", "structure", Store(doc));
   }
   {
-    CTallowmereDoc doc;
+    Document doc;
     doc.m_SkyDomes.Add(dome(plain));
     Put("tlb", "sky-dome", Store(doc));
   }
-  CTallowmereDoc doc;
+  Document doc;
   doc.m_Settings.WriteStr("Misc", "Library Name", "Seeds");
   doc.m_Settings.WriteStr("intermediate files", "Dat File", "/tmp/dat");
   doc.m_Textures.Add(texture(tga));
@@ -229,6 +237,7 @@ void Documents() {
   doc.m_Structures.Add(structure(obj));  // with the textures of its materials
   doc.m_SkyDomes.Add(dome(plain));
   Put("tlb", "items", Store(doc));
+  unsetenv("TALLOWMERE_DRIVES");
 }
 
 void Libraries() {
