@@ -1,6 +1,7 @@
 #include "app/InteractiveStart.h"
 #include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
+#include "editor/CompileDlg.h"
 #include "platform/mfc/CException.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
@@ -44,6 +45,7 @@ public:
 }  // namespace
 
 int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv) {
+  ScopedDocumentCommand createCourse(doccmd::kCreateCourse, &OnCreateCourse);
   EditorViews views;
   EditorOpener opener;
   app.SetActiveViewSource(&views);

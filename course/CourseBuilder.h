@@ -14,6 +14,8 @@ class CDrawableBmpArray;
 class CTallowmereDoc;
 class GameCompiler;
 class IniFileSubstitute;
+class LibraryC;
+struct GallerySection;
 struct TerrainDatChunk;
 
 class CCourseBuilder {
@@ -21,6 +23,8 @@ public:
   static constexpr int kDefaultPatchWidth = 2000;
   // Characters of the course name handed to the compiler.
   static constexpr int kCourseNameLength = 39;
+  // Gallery files g01.ini to g18.ini.
+  static constexpr int kGalleryFiles = 18;
 
   // Binds the document, its settings and its texture list (list index =
   // texture index of the course); reads "Library Id" and "Course Id" of
@@ -68,6 +72,23 @@ public:
   // (CTallowmereDoc::ToCourseSpace) and opaque.
   std::vector<TerrainVertex> CourseVertices(const TerrainDatChunk& chunk) const;
 
+  // Plants a tree at every tree locator (one entity group, in course space)
+  // of the numbered locator files ("DXF Objects"): the library tree named by
+  // the group's first polygroup (".x" appended, the tree-name prefixes
+  // removed), turned by rn() times 2 pi. Trees come from the finished library
+  // ("Bitmaps 16") only when its GUID is the document's library id and the
+  // tree at that index has that name; any other locator is logged.
+  void AddTreeLocators();
+  // Every entity group of the numbered OBJ files from firstPath on, as
+  // polygons of the compiler with 16-bit indices and normals off (both put
+  // back afterwards), in course space, textured from the document's list.
+  void AddStructureObjects(const CString& firstPath);
+  // The gallery files g01.ini to g18.ini of "Gallery Dir" (none when that is
+  // empty), gallery n - 1 for file n, with their sections: the four point
+  // coordinates times 12, rows beyond the eighth cut (logged), a negative
+  // count refused (logged).
+  void AddGalleries();
+
   // Fields, in this order.
   GameCompiler* m_pCompiler = nullptr;
   GUID m_libraryId;
@@ -81,6 +102,10 @@ private:
   bool MadeThisBuild(const std::string& path) const;
   std::string CacheRecord(const char* objPath) const;
   bool IsVertexColorOnly() const;
+  void AddStructureFile(const CString& path);
+  // library: null when trees cannot be planted from it.
+  void AddLocatorFile(const CString& path, const LibraryC* library);
+  void AddGalleryFile(const char* file, int gallery, GallerySection& record);
 
   bool m_bCourseWritten = false;
   // Files this build created or wrote, by resolved path.
@@ -95,3 +120,7 @@ private:
 // document's scale, a finite value above 0 becomes it. False, with a log
 // entry and the scale unchanged, for any other value.
 bool TakeCourseScale(CTallowmereDoc& doc);
+
+// A float of an ini file: the key's text (default "0.0") parsed with "%f";
+// the default value when nothing was read or the text is no number.
+float ReadIniFloat(std::string section, std::string key, float defaultValue, std::string file);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "course/CourseBuilder.h"
+#include "course/CreateCourse.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/ui/Prompt.h"
@@ -17,13 +17,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: coursebuild DOC.tlb [--lighting N] [--reflections N] [--coastline N]\n"
-    "  Builds the course of the library document: its terrain OBJ through the terrain\n"
-    "  intermediate file into the course file of [intermediate files] \"Max Detail\".\n"
+    "  Runs Create Course on the library document with every question answered\n"
+    "  automatically: the terrain, trees, structures, tournament objects, panorama,\n"
+    "  position and situation files, galleries and course lights compiled into the\n"
+    "  course file of [intermediate files] \"Max Detail\", registered under \"Courses\".\n"
     "  N is 0 (none), 1 (cached data) or 2 (recalculate); the defaults are those of\n"
-    "  Create Course's dialog: lighting 0, reflections 0, coastline 1. The options\n"
-    "  are accepted, but this build generates no lighting, reflection or coastline\n"
-    "  data yet, and adds no trees, structures, galleries or panorama: it writes the\n"
-    "  course's terrain. Problems go to the document's log (DOC.log) and stderr.\n"
+    "  Create Course's dialog: lighting 0, reflections 0, coastline 1.\n"
+    "  Problems go to the document's log (DOC.log) and stderr.\n"
     "  Exit status: 0 when the course was written, 1 when not, 2 for a wrong command line.\n";
 
 int Usage(const char* problem) {
@@ -72,9 +72,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "coursebuild: %s cannot be opened as a library document\n", document);
     return 1;
   }
-  doc.m_bInteractive = false;
-  doc.m_bSettingsMode = true;
-  if (!TakeCourseScale(doc)) return 1;
   GUID stored;
   const CString courseId = doc.m_Settings.ReadString("Misc", "Course Id", 80);
   if (CGUIDUtils::GUIDFromString(courseId.c_str(), &stored) != S_OK)
@@ -83,15 +80,13 @@ int main(int argc, char** argv) {
                  "save the document from the editor to keep one\n",
                  document);
 
-  CCourseBuilder builder(&doc, &doc.m_Textures);
-  builder.Build(reflections, lighting, coastline);
+  CString course;
+  const bool written = CreateCourse(doc, FALSE, reflections, lighting, coastline, &course);
   CloseLogFile();
-  if (!builder.CourseWritten()) {
+  if (!written) {
     std::fprintf(stderr, "coursebuild: no course was written; see %s\n", GetLogFile().c_str());
     return 1;
   }
-  CString course;
-  builder.GetFinalCourseName(course);
   std::printf("coursebuild: wrote %s\n", course.c_str());
   return 0;
 }
