@@ -86,6 +86,8 @@ bool SameTreeName(const char* stored, const CString& itemName) {
 
 void CCourseBuilder::AddStructureObjects(const CString& firstPath) {
   if (!m_pCompiler) return;
+  // The objects made here and their course space are this document's.
+  DocumentInProgress document(m_pDoc);
   StructureCompilerSettings settings(*m_pCompiler);
   WalkNumberedFiles(firstPath, [this](const CString& file) { AddStructureFile(file); });
 }
@@ -113,6 +115,7 @@ void CCourseBuilder::AddStructureFile(const CString& path) {
 
 void CCourseBuilder::AddTreeLocators() {
   if (!m_pCompiler) return;
+  DocumentInProgress document(m_pDoc);
   const CString first = GetIntermediateFile(kLocatorsKey);
   const CString libraryPath = m_pSettings->ReadString(settings::kIntermediateFiles, kLibraryKey, kLibraryPathLength);
   LibraryC library;
