@@ -189,7 +189,9 @@ public:
   using CommandHandler = std::function<void(CTallowmereDoc&)>;
   static CommandHandler InstallCommand(UINT id, CommandHandler handler);
 
-  // Makes course lights 1 to 5 the compiler's lights (a disabled one adds none).
+  // Makes course lights 1 to 5 the compiler's lights (a disabled one adds
+  // none); "Use vertex color only" is that of the last enabled one, off when
+  // none is enabled.
   void AddCourseLights();
   // Makes the low-LOD tree light (bLowLod) or the tree light the only light.
   void SelectTreeLight(bool bLowLod);

@@ -190,10 +190,10 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
   });
   EXPECT_EQ(Run(app), 0);
   EXPECT_EQ(seen.enabled, (std::vector<UINT>{doccmd::kSaveTextureProps, doccmd::kRestoreTextureProps,
-                                             doccmd::kCreateLibrary, doccmd::kOpenFromIni,
+                                             doccmd::kCreateLibrary, doccmd::kCreateCourse, doccmd::kOpenFromIni,
                                              doccmd::kAddTexturesFromObj, doccmd::kSortTexturesByAlpha,
                                              doccmd::kGenerateLowLodBitmaps}));
-  EXPECT_EQ(seen.disabled, (std::vector<UINT>{doccmd::kCreateCourse, doccmd::kCopyTreeRotations}));
+  EXPECT_EQ(seen.disabled, (std::vector<UINT>{doccmd::kCopyTreeRotations}));
   EXPECT_TRUE(seen.sortRan);
   EXPECT_TRUE(seen.importAsked);
   EXPECT_TRUE(seen.noSkyDomeTold);

@@ -133,8 +133,14 @@ protected:
     WriteText(obj, kSmallTerrain);
     SetPath("DGN File", obj);
   }
+  // The terrain file and the course file of a whole build.
+  void SetBuildFiles() {
+    course = dir.file("course.QZK");
+    SetPath("Dat File", dat);
+    SetPath("Max Detail", course);
+  }
 
-  std::string obj, dat;
+  std::string obj, dat, course;
 };
 
 // A written course read by the literal offsets of docs/qzk-format.md.

@@ -62,9 +62,7 @@ class PlacedObjectsTest : public SmallTerrainWorld {
 protected:
   void SetUp() override {
     SmallTerrainWorld::SetUp();
-    SetPath("Dat File", dat);
-    course = dir.file("course.QZK");
-    SetPath("Max Detail", course);
+    SetBuildFiles();
     library = dir.file("lib.QZB");
     libraryGuid = WriteLibrary(library, {"oak.x", "pine_2.x"}, 0x41);
     doc.m_Settings.WriteStr("Misc", "Library Id", CGUIDUtils::ToString(libraryGuid).c_str());
@@ -110,7 +108,7 @@ protected:
   }
 
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
-  std::string course, library;
+  std::string library;
   GUID libraryGuid{};
 };
 
@@ -297,4 +295,34 @@ TEST_F(PlacedObjectsTest, TwoBuildsOfAPlacedCourseWriteTheSameBytes) {
   EXPECT_EQ(once.GallerySections(1), 1);
   EXPECT_EQ(once.bytes, again.bytes);
   EXPECT_EQ(LogCount("Unable to open the position file"), 0);
+}
+
+// The position file is copied into the course, or its absence logged with
+// the Part's warning while the build goes on; the situation file comes from
+// [paths 16bit] as stored; the panorama is the library's.
+TEST_F(PlacedObjectsTest, PositionAndSituationFilesAndThePanoramaGoIntoTheCourse) {
+  WriteText(dir.file("pos.ini"), "[Hole1]\r\nTee=1,2\r\n");
+  WriteText(dir.file("sit.txt"), "situation");
+  SetPath("Position File", dir.file("pos.ini"));
+  doc.m_Settings.WriteStr("paths 16bit", "Situation File", dir.file("sit.txt").c_str());
+  WrittenCourse written = Build();
+  const uint32_t position = written.SectionAt(2);
+  ASSERT_EQ(written.U32(position + 4), 18u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.bytes.data() + position + written.U32(position)), 18),
+            "[Hole1]\r\nTee=1,2\r\n");
+  ASSERT_EQ(written.U32(position + 12), 9u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.bytes.data() + position + written.U32(position + 8)), 9),
+            "situation");
+  EXPECT_EQ(written.SectionSize(3), 6u);
+  EXPECT_EQ(LogCount("Unable to open the position file"), 0);
+
+  SetPath("Position File", dir.file("missing.ini"));
+  doc.m_Settings.WriteStr("paths 16bit", "Situation File", "");
+  written = Build();
+  EXPECT_EQ(written.U32(written.SectionAt(2)), 0u);
+  EXPECT_EQ(written.U32(written.SectionAt(2) + 8), 0u);
+  EXPECT_EQ(LogCount("Unable to open the position file: " + dir.file("missing.ini") +
+                     ". The course won't run in the game!"),
+            1);
+  EXPECT_EQ(LogCount("Unable to read the situation file"), 0);
 }

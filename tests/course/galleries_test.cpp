@@ -17,8 +17,7 @@ class GalleriesTest : public SmallTerrainWorld {
 protected:
   void SetUp() override {
     SmallTerrainWorld::SetUp();
-    SetPath("Dat File", dat);
-    SetPath("Max Detail", dir.file("course.QZK"));
+    SetBuildFiles();
     SetPath("Gallery Dir", dir.file("galleries"));
   }
   void Gallery(int n, const std::string& text) { WriteText(dir.file("galleries/g" + Two(n) + ".ini"), text); }
@@ -28,7 +27,7 @@ protected:
     CCourseBuilder builder(&doc, &doc.m_Textures);
     builder.Build(0, 0, 0);
     EXPECT_TRUE(builder.CourseWritten()) << Log();
-    WrittenCourse written(ReadBytes(dir.file("course.QZK")));
+    WrittenCourse written(ReadBytes(course));
     for (const std::string& problem : ValidateCourseFile(written.bytes, CourseCheckOptions{})) ADD_FAILURE() << problem;
     return written;
   }

@@ -12,6 +12,7 @@
 #include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
+#include "platform/util/Registry.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
 #include "shared/CourseData.h"
@@ -21,6 +22,8 @@
 using namespace testing_support;
 
 namespace {
+
+constexpr const char* kCourseKey = "Software\\Velkaro\\Tarnholt\\Courses\\{6A1F0C2D-3B4E-4F50-8A6B-7C8D9E0F1A2B}";
 
 // An n by n grid of unit cells whose height is sin(x) + cos(z); the west half
 // grass, the east half rock.
@@ -101,8 +104,13 @@ TEST_F(CourseBuildTool, WritesTheCourseOfADocument) {
   EXPECT_TRUE(tpath::Exists(dir.file("terrain.dat")));
   const ToolRun check = RunTool("qzkcheck", {course}, dir.path());
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-  // The log beside the document says what was not built yet.
-  EXPECT_NE(ReadText(dir.file("course.log")).find("not added"), std::string::npos);
+  // Registered under its Course Id with its name and file.
+  RegEntry entry(HKEY_LOCAL_MACHINE, kCourseKey);
+  char value[512];
+  ASSERT_GT(entry.GetValue("Filename", value, sizeof value), 0);
+  EXPECT_EQ(std::string(value), course);
+  ASSERT_GT(entry.GetValue("Name", value, sizeof value), 0);
+  EXPECT_EQ(std::string(value), "Unknown");
 
   EXPECT_EQ(run.err.find("no Course Id"), std::string::npos);
   // The options are accepted; a second run writes the same bytes.
@@ -143,6 +151,9 @@ TEST_F(CourseBuildTool, ExitsOneWhenNoCourseWasWritten) {
     EXPECT_NE(ReadText(dir.file("course.log")).find(c.logged), std::string::npos) << c.what;
     EXPECT_FALSE(tpath::Exists(course)) << c.what;
     EXPECT_EQ(ReadText(dir.file("plain")), "a file");
+    RegEntry entry(HKEY_LOCAL_MACHINE, kCourseKey);
+    char value[512];
+    EXPECT_LE(entry.GetValue("Filename", value, sizeof value), 0) << c.what;
   }
 }
 
