@@ -137,15 +137,21 @@ TEST_F(CompileDlgTest, ACourseThatWasNotWrittenIsNotDone) {
   struct Case {
     const char* what;
     std::string maxDetail;
+    const char* patchWidth;
     const char* logged;
     int times;
   } const kCases[] = {
-      {"no Max Detail", "", "Unable to find the final course name", 2},
-      {"a folder that is a file", File("plain/course.QZK"), "was not written, so it is not registered", 1},
+      {"no Max Detail", "", "", "Unable to find the final course name", 2},
+      {"a folder that is a file", File("plain/course.QZK"), "", "was not written, so it is not registered", 1},
+      // Patches of one unit over a terrain of 240 (10 at the scale of 24)
+      // are more than the format holds.
+      {"a course that cannot be laid out", File("course.QZK"), "1", "was not written, so it is not registered", 1},
   };
   WriteText(File("course.QZK"), "the previous course");
   for (const Case& c : kCases) {
     m_doc.WritePath("Max Detail", c.maxDetail.c_str());
+    m_doc.m_Settings.WriteStr("Misc", "patch width", c.patchWidth);
+    m_doc.m_Settings.WriteStr("Misc", "scale", *c.patchWidth ? "24" : "");
     m_shown.shown = 0;
     CreateCourse([](CCompileDlg& dialog) { Click(dialog, IDOK); });
     EXPECT_EQ(m_shown.shown, 1) << c.what;
