@@ -272,12 +272,14 @@ int main(int argc, char** argv) {
     std::printf("%-32s %7.3f s %9.1f %% of the terrain's steps (goal: at most 20%%)\n", "the placing steps", placing,
                 100.0 * placing / terrain);
 
-  // The two builds take turns, so that a change in the machine's load
-  // falls on both alike.
+  // The two builds take turns, and lead in turns, so that a change in the
+  // machine's load falls on both alike.
   std::vector<double> times[2];
   long peaks[2] = {};
   for (int r = 0; r < o.runs && ok; ++r)
-    for (int objects = 1; objects >= 0 && ok; --objects) {
+    for (int turn = 0; turn < 2 && ok; ++turn) {
+      // Each build goes first in every other run.
+      const int objects = (r + turn) % 2 == 0 ? 1 : 0;
       const bench::ChildRun run = bench::Run(self, {"--create", document, objects ? "1" : "0"}, env, log);
       ok = run.exitCode == 0;
       times[objects].push_back(run.seconds);

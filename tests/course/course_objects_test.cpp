@@ -19,7 +19,7 @@
 #include "shared/CourseFiles.h"
 #include "shared/PolyObject.h"
 #include "tests/course/CourseWorld.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
 
 using namespace testing_support;

@@ -15,7 +15,7 @@
 #include "platform/util/Registry.h"
 #include "platform/win/Path.h"
 #include "tests/course/CourseWorld.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 using namespace testing_support;
 

@@ -34,7 +34,7 @@
 #include "platform/win/Path.h"
 #include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,6 +9,7 @@
 #include "course/CreateCourse.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
+#include "platform/d3d/Display.h"
 #include "platform/ui/Prompt.h"
 #include "platform/util/Guid.h"
 #include "resources/StringTable.h"
@@ -21,9 +22,10 @@ constexpr const char* kUsage =
     "  automatically: the terrain, trees, structures, tournament objects, panorama,\n"
     "  position and situation files, galleries and course lights compiled into the\n"
     "  course file of [intermediate files] \"Max Detail\", registered under \"Courses\".\n"
-    "  N is 0 (none), 1 (cached data) or 2 (recalculate); the defaults are those of\n"
-    "  Create Course's dialog: lighting 0, reflections 0, coastline 1.\n"
-    "  Problems go to the document's log (DOC.log) and stderr.\n"
+    "  N is 0 (none), 1 (the data cached in the folder of \"Reflection Dir\",\n"
+    "  \"Lighting Dir\" or \"Coastline Dir\") or 2 (recalculate it there); the defaults\n"
+    "  are those of Create Course's dialog: lighting 0, reflections 0, coastline 1.\n"
+    "  Problems and what was generated go to the document's log (DOC.log) and stderr.\n"
     "  Exit status: 0 when the course was written, 1 when not, 2 for a wrong command line.\n";
 
 int Usage(const char* problem) {
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
   if (!document) return Usage("no document given");
 
   InstallStringTable();
+  // The coastline generator makes its meshes on the display's device.
+  CDisplay display;
+  display.CreateREF();
   AutomaticPrompts answers;
   ScopedPromptService prompts(answers);
   CTallowmereDoc doc;
