@@ -75,8 +75,8 @@ private:
   tagPolyObject* m_object = nullptr;
 };
 
-// The library name of a tree: what the document's tree item is called, cut
-// as a poly object's name is.
+// Whether a library tree's stored name (its object's name: the first 24
+// characters of its file name) is the document tree's file name, ignoring case.
 bool SameTreeName(const char* stored, const CString& itemName) {
   const CString name(std::string(stored, strnlen(stored, tagPolyObject::kNameLength)));
   return !name.IsEmpty() && name.CompareNoCase(itemName.Left(static_cast<int>(tagPolyObject::kNameLength))) == 0;
