@@ -310,6 +310,18 @@ TEST_F(MainFrameTest, RecentFilesReplaceThePlaceholderMostRecentFirst) {
   EXPECT_EQ(WindowCount(), 5);
 }
 
+TEST_F(MainFrameTest, RecentFilesAndTitlesShowPathsWithSlashes) {
+  m_editor->AddToRecentFileList("C:\\courses\\links.tlb");
+  EXPECT_EQ(Action(57616)->text(), "&1 C:/courses/links.tlb");
+  EXPECT_EQ(m_editor->RecentFiles().Entries()[0], "C:\\courses\\links.tlb");  // kept as it came
+  CDocument* doc = docs->OpenNewDocument(m_editor->LibraryTemplate());
+  ASSERT_NE(doc, nullptr);
+  doc->SetTitle("lib\\links");
+  frame->OnUpdateFrameTitle();
+  EXPECT_EQ(docs->FrameOf(doc)->windowTitle(), "lib/links");
+  EXPECT_EQ(frame->windowTitle(), "Tallowmere - lib/links");
+}
+
 TEST_F(MainFrameTest, RecentFileThatCannotBeOpenedLeavesTheList) {
   std::string gone = File("gone.log", "x");
   std::string kept = File("kept.log", "y");
