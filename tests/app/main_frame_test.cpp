@@ -293,7 +293,7 @@ TEST_F(MainFrameTest, RecentFilesReplaceThePlaceholderMostRecentFirst) {
     if (a->isVisible() && a->objectName().startsWith("5761")) shown << a->objectName() + " " + a->text();
   QStringList expected;
   for (int i = 0; i < 4; ++i)
-    expected << QString("%1 &%2 %3").arg(57616 + i).arg(i + 1).arg(QString::fromStdString(paths[4 - i]).replace("&", "&&"));
+    expected << QString("%1 &%2 %3").arg(57616 + i).arg(i + 1).arg(QString::fromStdString(paths[static_cast<size_t>(4 - i)]).replace("&", "&&"));
   EXPECT_EQ(shown, expected);
 
   // The entries sit where the placeholder was, between the same separators.

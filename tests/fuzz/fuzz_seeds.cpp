@@ -88,7 +88,7 @@ void Textures() {
         int levels = chain ? DdsFullMipCount(side * 2, side) : 1;
         for (int l = 0; l < levels; ++l) {
           size_t n = DdsLevelBytes(format, DdsLevelSide(side * 2, l), DdsLevelSide(side, l));
-          for (size_t i = 0; i < n; ++i) bytes.push_back(uint8_t(i * 37 + l));
+          for (size_t i = 0; i < n; ++i) bytes.push_back(uint8_t(i * 37 + size_t(l)));
         }
         Put("dds", std::string(format == DdsFormat::Dxt1 ? "dxt1" : "dxt3") + (chain ? "-mips-" : "-") +
                        std::to_string(side), bytes);
