@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d/D3DTypes.h"
@@ -364,3 +365,147 @@ public:
 static_assert(sizeof(Object3DInfoC) == 20);
 
 #pragma pack(pop)
+
+// The course files a compiler reads its libraries from: 74 slots, of which
+// the first Count() are in use.
+class LibraryManagerC {
+public:
+  static constexpr int kMaxCourseFiles = 74;
+
+  LibraryManagerC() = default;
+  // Copies the count and the library fields; each course file of the copy
+  // gets its own copy of the header and no handle, so that the two never
+  // delete one header or close one handle twice.
+  LibraryManagerC(const LibraryManagerC& other) { *this = other; }
+  LibraryManagerC& operator=(const LibraryManagerC& other);
+
+  int Count() const { return m_count; }
+  // Course file i, 0 <= i < kMaxCourseFiles.
+  CourseFileC& GetCourseFile(int i) { return m_files[i]; }
+  const CourseFileC& GetCourseFile(int i) const { return m_files[i]; }
+
+  CourseFileC m_files[kMaxCourseFiles];
+  uint32_t m_lib[2] = {};
+  int32_t m_count = 0;
+};
+
+// A sound a course uses: its id in a library.
+struct SoundInfoS {
+  int32_t m_id = 0;
+  int32_t m_library = 0;
+};
+
+class SoundTableC {
+public:
+  int Count() const { return static_cast<int>(m_sounds.size()); }
+  std::vector<SoundInfoS> m_sounds;
+};
+
+// A growable array with the lower bound the compiler keeps before it.
+template <class T>
+struct BoundedArrayC {
+  int32_t m_lowerBound = 0;
+  std::vector<T> m_items;
+};
+
+// The compiler's lists of what a course uses.
+class BmpListC {
+public:
+  BmpListC() = default;
+  // Copy the fields, the arrays element by element and the library manager.
+  BmpListC(const BmpListC&) = default;
+  BmpListC& operator=(const BmpListC&) = default;
+
+  int TerrainCount() const { return static_cast<int>(m_terrain.m_items.size()); }
+  int ObjectCount() const { return static_cast<int>(m_objects.m_items.size()); }
+  int TournamentObjectCount() const { return static_cast<int>(m_tournament.m_items.size()); }
+  int NumSurfStructures() const { return static_cast<int>(m_surfStructures.m_items.size()); }
+  SoundTableC& GetSounds() { return m_sounds; }
+
+  uint32_t m_lib[9] = {};
+  BoundedArrayC<BitmapInfoC> m_terrain;
+  BoundedArrayC<Object3DInfoC> m_objects;
+  BoundedArrayC<BitmapInfoC> m_tournament;
+  BoundedArrayC<BitmapInfoC> m_surfStructures;
+  BoundedArrayC<BitmapInfoC> m_fifth;
+  SoundTableC m_sounds;
+  LibraryManagerC m_libraries;
+  uint32_t m_libEnd[3] = {};
+};
+
+class CFile;
+class CString;
+
+// The base of the compiler's post-processing data: a string array it owns.
+class PostData {
+public:
+  PostData() = default;
+  PostData(const PostData& other) { *this = other; }
+  // Copies the strings (the copy owns its own array).
+  PostData& operator=(const PostData& other);
+  virtual ~PostData();
+
+  // Virtual operations, in slot order. The base generates nothing (false)
+  // and does not move the file.
+  virtual bool GenerateData(CString& coursePath, CString& folder, CString& extra);
+  virtual void SeekToDesc(CFile& file, tagCourse& header);
+  virtual const char* GetFilePrefix() const { return ""; }
+
+  // Replaces the strings by `count` empty ones.
+  void AllocStrings(int count);
+  int NumStrings() const { return m_numStrings; }
+  CString& String(int i);
+
+  int32_t m_lib = 0;
+
+private:
+  CString* m_strings = nullptr;
+  int m_numStrings = 0;
+};
+
+#pragma pack(push, 1)
+
+// The lighting records; their meaning is the lighting generator's.
+struct LightingRecordA {
+  uint8_t m_bytes[22];
+};
+static_assert(sizeof(LightingRecordA) == 22);
+struct LightingRecordB {
+  uint8_t m_bytes[76];
+};
+static_assert(sizeof(LightingRecordB) == 76);
+
+struct LightingBlock {
+  static constexpr int kRecords = 1024;
+  uint8_t m_lib[4];
+  LightingRecordA m_a[kRecords];
+  LightingRecordB m_b[kRecords];
+};
+static_assert(sizeof(LightingBlock) == 4 + 1024 * 22 + 1024 * 76);
+
+struct LightingHalf {
+  static constexpr int kBlocks = 4;
+  uint8_t m_header[28];
+  LightingBlock m_blocks[kBlocks];
+};
+static_assert(sizeof(LightingHalf) == 28 + 4 * sizeof(LightingBlock));
+
+#pragma pack(pop)
+
+// The lighting data of a course: two halves of record blocks, kept on the
+// heap (they are 800 KB).
+class Lighting : public PostData {
+public:
+  Lighting();
+  Lighting(const Lighting& other);
+  Lighting& operator=(const Lighting& other);
+  ~Lighting() override = default;
+
+  // Seeks the file from its beginning to the header's lighting offset (0x090).
+  void SeekToDesc(CFile& file, tagCourse& header) override;
+
+  LightingHalf& Half(int i) { return m_halves[static_cast<size_t>(i)]; }
+
+private:
+  std::unique_ptr<LightingHalf[]> m_halves;
+};

@@ -64,10 +64,14 @@ struct tagDescriptor {
 static_assert(sizeof(tagDescriptor) == 19);
 
 // The position information of a course (114 bytes), reached through the
-// header's offset at 0x0E0. Its contents are the course data's own; the
-// program only copies it whole.
+// header's offset at 0x0E0: where the position and situation files copied
+// into the course lie, as offsets from this record's start (0 when none).
 struct CourseInfoHeader2 {
-  uint8_t m_bytes[114];
+  uint32_t m_positionFile;   // 0x00
+  uint32_t m_positionSize;   // 0x04
+  uint32_t m_situationFile;  // 0x08
+  uint32_t m_situationSize;  // 0x0C
+  uint8_t m_zero[98];        // 0x10
 
   CourseInfoHeader2& operator=(const CourseInfoHeader2&) = default;
 
@@ -209,10 +213,12 @@ constexpr uint32_t kTerrainVertexFVF = 0x242;
 
 // One tree of a loaded patch (52 bytes).
 struct TreeRecord {
-  uint8_t m_lib00[16];   // 0x00 the course data's own
-  uint8_t m_rotation[4]; // 0x10 copied whole by Copy Tree Rotations
-  int32_t m_compareId;   // 0x14 compared between two courses by Copy Tree Rotations
-  uint8_t m_lib18[4];    // 0x18 the course data's own
+  float m_x, m_y, m_z;   // 0x00 position in course space
+  int16_t m_library;     // 0x0C entry of the course's library table
+  int16_t m_zero0E;      // 0x0E
+  uint8_t m_rotation[4]; // 0x10 float radians about the vertical axis; copied whole by Copy Tree Rotations
+  int32_t m_compareId;   // 0x14 the tree's index in its library; compared by Copy Tree Rotations
+  uint8_t m_lib18[4];    // 0x18 zero
   float m_minX, m_minY, m_minZ;  // 0x1C bounding box minimum
   float m_maxX, m_maxY, m_maxZ;  // 0x28 bounding box maximum
 };
@@ -228,7 +234,12 @@ struct tagPatch {
   int32_t m_z;                   // 0x017 corner z
   uint16_t m_width;              // 0x01B covers x0 .. x0 + width inclusive
   uint16_t m_depth;              // 0x01D covers z0 .. z0 + depth inclusive
-  uint8_t m_lib01F[16];          // 0x01F
+  int16_t m_column;              // 0x01F the patch's column of the course grid
+  int16_t m_row;                 // 0x021 its row
+  uint16_t m_numGroups;          // 0x023 terrain groups
+  uint32_t m_numTriangles;       // 0x025 terrain triangles, exact
+  uint32_t m_numVertices;        // 0x029 terrain vertices, exact
+  uint8_t m_lib02D[2];           // 0x02D
   int16_t m_numTrees;            // 0x02F
   uint8_t m_lib031[2];           // 0x031
   uint16_t m_numPoints[4];       // 0x033 the colour passes size their buffers by [0]

@@ -4,10 +4,19 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/assettools/Log.h"
+#include "platform/coursedata/CourseRegEntry.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
 
 using namespace libfile;
+
+std::string RegisteredLibraryPath(const GUID& guid) {
+  const std::string list = std::string(registry::kGameKey) + "\\Libraries";
+  char path[1024] = {};
+  if (CourseRegEntry(guid, list.c_str()).GetValue("Filename", path, sizeof(path) - 1) <= 0) return "";
+  return path;
+}
 
 bool LibraryC::Open(const char* path) {
   Close();
@@ -21,6 +30,13 @@ bool LibraryC::Open(const char* path) {
     return false;
   }
   return true;
+}
+
+bool LibraryC::Init(const char* name, const char* /*second*/) {
+  if (!name || !*name) return false;
+  if (Open(name)) return true;
+  Error(GetError().c_str());
+  return false;
 }
 
 bool LibraryC::Attach(std::span<const uint8_t> bytes) {
@@ -168,3 +184,14 @@ DWORD LibraryC::ComputeChecksum() const {
   std::memset(part.data() + kChecksumField, 0, sizeof(uint32_t));
   return tagCourse::ComputeCRC(part.data(), part.size());
 }
+
+const tagPolyObject* LibraryC::Get3DObjectBySize(int index, ObjectSizeE size) const {
+  if (!m_open) return nullptr;
+  const Section section = size == kSmallObject ? kTreesLow : size == kMediumObject ? kTreesMedium : kTreesHigh;
+  if (index < 0 || index >= RecordCount(section)) return nullptr;
+  const std::span<const uint8_t> bytes = Payload(section, index);
+  if (!CheckStoredPolyObject(bytes.data(), bytes.size())) return nullptr;
+  return reinterpret_cast<const tagPolyObject*>(bytes.data());
+}
+
+const tagPolyObject* LibraryC::GetSmallObject(int index) const { return Get3DObjectBySize(index, kSmallObject); }

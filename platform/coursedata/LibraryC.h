@@ -11,10 +11,36 @@
 
 #include "platform/util/FileMapper.h"
 #include "shared/LibraryFile.h"
+#include "shared/PolyObject.h"
 
-class LibraryC {
+// The file of the library registered under its GUID ("Filename" of
+// "Software\\Velkaro\\Tarnholt\\Libraries\\{GUID}" on the local machine);
+// "" when there is none.
+std::string RegisteredLibraryPath(const GUID& guid);
+
+// A course or library file mapped into memory.
+class MappedCourseC {
+public:
+  MappedCourseC() = default;
+  virtual ~MappedCourseC() = default;
+  // Maps the file `name` (a second file name, when given, is not used). An
+  // empty or null name changes nothing and answers false, so that what was
+  // opened before stays available.
+  virtual bool Init(const char* name, const char* second = nullptr) = 0;
+};
+
+// The three levels of detail of a library's 3D objects (trees).
+enum ObjectSizeE { kSmallObject = 0, kMediumObject = 1, kLargeObject = 2 };
+
+class LibraryC : public MappedCourseC {
 public:
   LibraryC() = default;
+  LibraryC(const LibraryC&) = delete;
+  LibraryC& operator=(const LibraryC&) = delete;
+
+  // Opens the library file `name` (see MappedCourseC::Init); a failure
+  // leaves no library open and is logged.
+  bool Init(const char* name, const char* second = nullptr) override;
 
   // Maps the file (through the path layer) and checks it. False, with
   // GetError() telling why, when it cannot be read or fails a check.
@@ -50,6 +76,12 @@ public:
   LibTextureRecord TextureRecord(int entry) const;
   // Lie k (0 to 3) of an entry's lie area.
   LibLieRecord LieRecord(int entry, int k) const;
+
+  // Tree `index` at a level of detail (small: the low level, medium, large:
+  // the high level) as a stored poly object inside the file; null when the
+  // library has no such tree or its object fails the poly-object check.
+  const tagPolyObject* Get3DObjectBySize(int index, ObjectSizeE size) const;
+  const tagPolyObject* GetSmallObject(int index) const;
 
   // The checksum of the header part with the checksum field taken as zero.
   DWORD ComputeChecksum() const;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cassert>
 
-DWORD CrcC::MakeCRC(const void* data, unsigned long length) {
+DWORD CrcC::MakeCRC(const void* data, unsigned long length) { return Continue(0, data, length); }
+
+DWORD CrcC::Continue(DWORD previous, const void* data, unsigned long length) {
   assert(data || length == 0);
-  uLong crc = crc32(0L, Z_NULL, 0);
+  uLong crc = previous;
   const Bytef* p = static_cast<const Bytef*>(data);
   // zlib takes 32-bit lengths; longer blocks go in pieces.
   constexpr unsigned long kPiece = 1UL << 30;

@@ -12,6 +12,9 @@ public:
 
   // The checksum of a block; 0 for an empty one.
   static DWORD MakeCRC(const void* data, unsigned long length);
+  // The checksum of the bytes checksummed so far (`previous`) followed by
+  // this block: MakeCRC(a + b) == Continue(MakeCRC(a), b).
+  static DWORD Continue(DWORD previous, const void* data, unsigned long length);
 
 private:
   DWORD m_val = 0;

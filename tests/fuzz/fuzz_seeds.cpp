@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets with the program's own writers:
 //   fuzz_seeds DIR    makes DIR/dib, DIR/dds, DIR/obj, DIR/ini, DIR/registry,
-//                     DIR/tlb and DIR/qzb
+//                     DIR/tlb, DIR/qzb and DIR/qzk
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
 #include "platform/assettools/ObjFile.h"
+#include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/ini/IniEngine.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
@@ -208,6 +209,47 @@ void Libraries() {
   Put("qzb", "full", builder.Build());
 }
 
+// Compiled courses: an empty one, and a small hilly grid of two textures
+// over four patches with a gallery and a position file.
+void Courses() {
+  GUID course{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, library{2, 3, 4, {5, 6, 7, 8, 9, 10, 11, 12}};
+  {
+    GameCompiler empty(&course, 0, 0, 10, 10, "empty", 10);
+    const std::string path = fuzz_support::File("empty.QZK");
+    if (!empty.Write(path.c_str())) std::abort();
+    Put("qzk", "empty", Read(path));
+  }
+  constexpr int kCells = 6;
+  constexpr float kSpacing = 10.0f;
+  GameCompiler compiler(&course, 0, 0, kCells * kSpacing, kCells * kSpacing, "grid", 40);
+  for (int texture = 0; texture < 2; ++texture) {
+    std::vector<TerrainVertex> vertices;
+    std::vector<uint32_t> indices;
+    for (int z = 0; z <= kCells; ++z)
+      for (int x = 0; x <= kCells; ++x)
+        vertices.push_back(TerrainVertex{static_cast<float>(x) * kSpacing, static_cast<float>((x * 7 + z * 3) % 5),
+                                         static_cast<float>(z) * kSpacing,
+                                         0xFF000000u + static_cast<uint32_t>(x * 40), 0, 0, 0, 0});
+    auto at = [](int x, int z) { return static_cast<uint32_t>(z * (kCells + 1) + x); };
+    for (int z = 0; z < kCells; ++z)
+      for (int x = 0; x < kCells; ++x)
+        if ((x + z) % 2 == texture)
+          indices.insert(indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z), at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)});
+    if (!compiler.AddTerrainPolys(texture, &library, static_cast<int>(vertices.size()), vertices.data(),
+                                  static_cast<int>(indices.size() / 3), indices.data()))
+      std::abort();
+  }
+  compiler.AddGallery(0, 1);
+  compiler.AddGallerySection(0, 0, GallerySection());
+  const std::string position = fuzz_support::File("pos.ini");
+  const std::string text = "[Hole1]\r\n";
+  fuzz_support::WriteFile(position, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  compiler.SetPositionFileIni(position.c_str());
+  const std::string path = fuzz_support::File("grid.QZK");
+  if (!compiler.Write(path.c_str())) std::abort();
+  Put("qzk", "grid", Read(path));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,5 +266,6 @@ int main(int argc, char** argv) {
   Registries();
   Documents();
   Libraries();
+  Courses();
   return 0;
 }

@@ -199,7 +199,7 @@ TEST(CourseHeader, CopiesAreWhole) {
   b = a;
   EXPECT_EQ(std::memcmp(&a, &b, 804), 0);
   CourseInfoHeader2 p, q;
-  for (int i = 0; i < 114; ++i) p.m_bytes[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 114; ++i) reinterpret_cast<uint8_t*>(&p)[i] = static_cast<uint8_t>(i);
   q = p;
   EXPECT_EQ(std::memcmp(&p, &q, 114), 0);
   p.FixupOffsets();
