@@ -25,13 +25,13 @@
 #include "editor/TextureDialogs.h"
 #include "library/DrawableBmpArray.h"
 #include "library/FileKinds.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
-#include "library/items/TextureOrigin.h"
 #include "platform/ui/Prompt.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/util/Dib.h"
@@ -539,9 +539,10 @@ void Object3DPageC::GetCellMetrics(int& cellWidth, int& cellHeight, int& marginX
 
 void Object3DPageC::AddFile(const CString& path) {
   auto* structure = new CLibStructure;
-  SetStructureTextures(true);
-  structure->Load(path);
-  SetStructureTextures(false);
+  {
+    ScopedSwitch origin(&ProgramSwitches::structureTextures, true);
+    structure->Load(path);
+  }
   Items()->Add(structure);
 }
 

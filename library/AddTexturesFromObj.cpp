@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BestGuessTexture.h"
 #include "library/items/Lib3DTree.h"
 #include "library/items/LibSkyDome.h"
-#include "library/items/TextureOrigin.h"
 #include "platform/assettools/ObjFile.h"
 #include "platform/ui/Prompt.h"
 #include "platform/ui/WaitCursor.h"
@@ -28,18 +28,6 @@ constexpr const char* kAddObjectsQuestion = "Would you like to add 3D Objects?";
 constexpr const char* kNoSkyDomeMessage =
     "No sky dome exists so there will be no skydome textures in the library.  Remember to add a skydome and do "
     "this process again.";
-
-// One texture-origin switch, on for a scope and off on every way out.
-class OriginSwitch {
-public:
-  explicit OriginSwitch(void (*set)(bool)) : m_set(set) { m_set(true); }
-  ~OriginSwitch() { m_set(false); }
-  OriginSwitch(const OriginSwitch&) = delete;
-  OriginSwitch& operator=(const OriginSwitch&) = delete;
-
-private:
-  void (*m_set)(bool);
-};
 
 // The items made for files that do not exist, deleted when the run ends.
 class MissingList {
@@ -69,7 +57,7 @@ void CTallowmereDoc::OnAddTexturesFromObj() {
   MissingList missing;
 
   {
-    OriginSwitch terrain(&SetTerrainTextures);
+    ScopedSwitch terrain(&ProgramSwitches::terrainTextures, true);
     m_pFileSearch->SetKind(kFileTerrain);
     AddTexturesFromObj(ReadPathById(kPathTerrain), missing.Items());
   }
@@ -84,12 +72,12 @@ void CTallowmereDoc::OnAddTexturesFromObj() {
   }
 
   {
-    OriginSwitch structures(&SetStructureTextures);
+    ScopedSwitch structures(&ProgramSwitches::structureTextures, true);
     m_pFileSearch->SetKind(kFileStructures);
     AddTexturesFromNumberedObjs(ReadPathById(kPathStructures), missing.Items());
   }
   {
-    OriginSwitch tournament(&SetTournamentTextures);
+    ScopedSwitch tournament(&ProgramSwitches::tournamentTextures, true);
     m_pFileSearch->SetKind(kFileTournamentObjects);
     AddTexturesFromNumberedObjs(ReadPathById(kPathTournament), missing.Items());
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "platform/ui/Prompt.h"
 #include "platform/util/FilePath.h"
@@ -11,9 +12,6 @@
 #include "resources/StringTable.h"
 
 namespace {
-bool g_askMissingFiles = true;
-bool g_installDirMessageShown = false;
-
 constexpr const char* kTextureSuffix = " Texture";
 constexpr const char* kInvalidBitmapMarker = "invalidbitmap";
 constexpr const char* kInstallDirValue = "InstallDir";
@@ -70,9 +68,9 @@ std::string WithSubFolder(const std::string& base, const char* subFolder) {
 }
 }  // namespace
 
-bool IsMissingFileQuestionOn() { return g_askMissingFiles; }
-void SetMissingFileQuestion(bool on) { g_askMissingFiles = on; }
-void ResetInstallDirMessage() { g_installDirMessageShown = false; }
+bool IsMissingFileQuestionOn() { return Switches().missingFileQuestion; }
+void SetMissingFileQuestion(bool on) { Switches().missingFileQuestion = on; }
+void ResetInstallDirMessage() { Switches().installDirMessageShown = false; }
 
 CString GetDefaultOutputFolder(const char* subFolder, const char* fileName) {
   std::string parent;
@@ -88,8 +86,8 @@ CString GetDefaultOutputFolder(const char* subFolder, const char* fileName) {
     folder = WithSubFolder(base, subFolder);
     EnsureFolder(folder, false);
   } else {
-    if (!g_installDirMessageShown) {
-      g_installDirMessageShown = true;
+    if (!Switches().installDirMessageShown) {
+      Switches().installDirMessageShown = true;
       AppMessageBoxId(ids::kInstallDirMissing, ids::kErrorCaption, MB_OK);
     }
     std::string base = DataFolder();

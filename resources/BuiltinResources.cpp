@@ -1,3 +1,4 @@
+#include "platform/util/ByteReader.h"
 #include "resources/BuiltinResources.h"
 
 namespace {
@@ -16,9 +17,6 @@ constexpr size_t kBitCountAt = 14;
 constexpr size_t kCompressionAt = 16;
 constexpr size_t kUsedColoursAt = 32;
 
-uint32_t Read16(const BYTE* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
-uint32_t Read32(const BYTE* p) { return Read16(p) | (Read16(p + 2) << 16); }
-
 ResourceView Find(UINT id, BuiltinResourceType type) {
   for (size_t i = 0; i < kBuiltinResourceEntryCount; ++i) {
     const BuiltinResourceEntry& e = kBuiltinResourceEntries[i];
@@ -35,10 +33,10 @@ ResourceView FindTgaResource(UINT id) { return Find(id, BuiltinResourceType::Tga
 
 DWORD DibBitsOffset(const BYTE* dib, DWORD size) {
   if (!dib || size < kInfoHeaderSize) return 0;
-  const uint64_t headerSize = Read32(dib + kHeaderSizeAt);
-  const uint32_t bitCount = Read16(dib + kBitCountAt);
-  const uint32_t compression = Read32(dib + kCompressionAt);
-  const uint64_t usedColours = Read32(dib + kUsedColoursAt);
+  const uint64_t headerSize = bytes::LoadU32(dib + kHeaderSizeAt);
+  const uint32_t bitCount = bytes::LoadU16(dib + kBitCountAt);
+  const uint32_t compression = bytes::LoadU32(dib + kCompressionAt);
+  const uint64_t usedColours = bytes::LoadU32(dib + kUsedColoursAt);
   if (headerSize < kInfoHeaderSize) return 0;
   uint64_t offset = headerSize;
   if (compression == kBitFields) {
@@ -50,8 +48,8 @@ DWORD DibBitsOffset(const BYTE* dib, DWORD size) {
   }
   if (offset > size) return 0;
   if (compression == kUncompressed || compression == kBitFields) {
-    const int32_t width = static_cast<int32_t>(Read32(dib + kWidthAt));
-    const int32_t height = static_cast<int32_t>(Read32(dib + kHeightAt));
+    const int32_t width = static_cast<int32_t>(bytes::LoadU32(dib + kWidthAt));
+    const int32_t height = static_cast<int32_t>(bytes::LoadU32(dib + kHeightAt));
     if (width < 0) return 0;
     const int64_t signedRows = height;  // negative: rows stored top row first
     const uint64_t rows = static_cast<uint64_t>(signedRows < 0 ? -signedRows : signedRows);

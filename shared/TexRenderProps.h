@@ -2,12 +2,11 @@
 // documents and compiled courses.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
-class CArchive;
+#include "platform/win/Types.h"
 
-static_assert(std::endian::native == std::endian::little, "the record is stored as its little-endian bytes");
+class CArchive;
 
 #pragma pack(push, 1)
 struct TexRenderPropsC {

@@ -7,6 +7,7 @@
 
 #include "library/DrawableBmpArray.h"
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/Lib3DTree.h"
@@ -22,8 +23,6 @@
 #include "shared/PolyObject.h"
 
 namespace {
-bool g_reportMissingTextures = true;
-
 // Texture coordinates of a shared corner may differ by less than this before
 // an object that splits at seams gives the corner a point of its own.
 constexpr double kSeamThreshold = 0.1;
@@ -77,7 +76,7 @@ void AddPolyGroup(CLib3DObject& object, OBJFile& reader, Patch_s& patch, CObjFil
                   const OBJPolyGroup& group, const CTallowmereDoc* doc, bool toCourseSpace) {
   int texture = object.FindTextureIndex(group.m_name);
   if (texture < 0) {
-    if (g_reportMissingTextures) {
+    if (Switches().reportMissingTextures) {
       CString message;
       message.Format("Unable to find the texture %s.  The first texture in the library will be used instead.",
                      group.m_name.c_str());
@@ -440,8 +439,8 @@ void CheckEntityGroupNames(CObjFileEntity* entity, CString& groupName) {
 }
 
 bool SetReportMissingTextures(bool on) {
-  bool previous = g_reportMissingTextures;
-  g_reportMissingTextures = on;
+  bool previous = Switches().reportMissingTextures;
+  Switches().reportMissingTextures = on;
   return previous;
 }
 

@@ -3,7 +3,6 @@
 // sound) and the region of the texture image the values apply to.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "library/items/NormRect.h"
@@ -13,8 +12,6 @@
 #include "shared/LibObjRectRecord.h"
 
 class ProfileC;
-
-static_assert(std::endian::native == std::endian::little, "the library record is written as its bytes");
 
 class CLibObjRect : public CObject {
   DECLARE_SERIAL(CLibObjRect)

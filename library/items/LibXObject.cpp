@@ -8,6 +8,7 @@
 #include "platform/assettools/Log.h"
 #include "platform/coursedata/PolyObjectFromMesh.h"
 #include "platform/d3d/SkinnedMesh.h"
+#include "platform/util/ByteReader.h"
 #include "platform/util/FilePath.h"
 #include "platform/win/LowIo.h"
 #include "platform/win/Path.h"
@@ -17,10 +18,6 @@
 namespace {
 constexpr uint8_t kNoTexture = 255;
 
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 }  // namespace
 
 CLibXObject::CLibXObject() = default;
@@ -119,13 +116,8 @@ tagPolyObject* CLibXObject::GetPolyObject() {
 
 int CLibXObject::WriteXFile(TFile& dataFile, float scale) {
   const CString path = GetXPath();
-  FILE* f = tpath::Open(path.view(), "rb");
-  if (!f) return -1;
   std::vector<uint8_t> bytes;
-  uint8_t block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
-  std::fclose(f);
+  if (tpath::ReadWholeFile(path.view(), bytes) != tpath::ReadStatus::Ok) return -1;
   const XChunkHeader header{static_cast<int32_t>(sizeof(XChunkHeader)),
                             static_cast<int32_t>(bytes.size() + sizeof(XChunkHeader)), scale};
   _write(dataFile.m_hFile, &header, sizeof header);
@@ -140,7 +132,7 @@ void CLibXObject::PatchXTextureNames(uint8_t* buffer, size_t length) {
   for (const uint8_t* hit = FindBytes(buffer, kTextureNameTag, end); hit; hit = FindBytes(hit + 1, kTextureNameTag, end)) {
     const size_t behind = static_cast<size_t>(hit - buffer) + tagLength;
     if (length - behind < kNameCharsOffset) continue;
-    const uint32_t count = Get32(buffer + behind + kNameCountOffset);
+    const uint32_t count = bytes::LoadU32(buffer + behind + kNameCountOffset);
     uint8_t* chars = buffer + behind + kNameCharsOffset;
     // Text files and damaged counts have no name here that fits the buffer.
     if (count > length - behind - kNameCharsOffset) continue;

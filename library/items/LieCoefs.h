@@ -2,10 +2,9 @@
 // the library file as ten little-endian floats (40 raw bytes).
 #pragma once
 
-#include <bit>
 #include <type_traits>
 
-static_assert(std::endian::native == std::endian::little, "the raw coefficient bytes are little-endian");
+#include "platform/win/Types.h"
 
 class LieCoefsC {
 public:

@@ -1,15 +1,14 @@
+#include "library/ProgramSwitches.h"
 #include "library/items/TextureOrigin.h"
 
-namespace {
-// The program runs its commands on one thread; no locking is needed.
-TextureOrigin g_origin;
-}  // namespace
+TextureOrigin GetTextureOrigin() {
+  const ProgramSwitches& s = Switches();
+  return TextureOrigin{s.tournamentTextures, s.terrainTextures, s.structureTextures};
+}
 
-TextureOrigin GetTextureOrigin() { return g_origin; }
-
-void SetTournamentTextures(bool on) { g_origin.tournament = on; }
-bool TournamentTextures() { return g_origin.tournament; }
-void SetTerrainTextures(bool on) { g_origin.terrain = on; }
-bool TerrainTextures() { return g_origin.terrain; }
-void SetStructureTextures(bool on) { g_origin.structures = on; }
-bool StructureTextures() { return g_origin.structures; }
+void SetTournamentTextures(bool on) { Switches().tournamentTextures = on; }
+bool TournamentTextures() { return Switches().tournamentTextures; }
+void SetTerrainTextures(bool on) { Switches().terrainTextures = on; }
+bool TerrainTextures() { return Switches().terrainTextures; }
+void SetStructureTextures(bool on) { Switches().structureTextures = on; }
+bool StructureTextures() { return Switches().structureTextures; }

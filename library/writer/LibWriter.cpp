@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/Lib3DObject.h"
@@ -60,19 +61,6 @@ bool ExistingTargetOpens(const char* path) {
   _close(handle);
   return true;
 }
-
-// Puts a program-wide switch back to its value before the scope.
-class ScopedSwitch {
-public:
-  ScopedSwitch(bool (*set)(bool), bool value) : m_set(set), m_previous(set(value)) {}
-  ~ScopedSwitch() { m_set(m_previous); }
-  ScopedSwitch(const ScopedSwitch&) = delete;
-  ScopedSwitch& operator=(const ScopedSwitch&) = delete;
-
-private:
-  bool (*m_set)(bool);
-  bool m_previous;
-};
 
 bool ReadAll(int handle, uint64_t offset, void* data, size_t size) {
   if (_lseek(handle, static_cast<long>(offset), SEEK_SET) < 0) return false;
@@ -320,11 +308,11 @@ bool CLibWriter::WriteAllSections(const char* path) {
   lowLodLight();
   section(kSounds, m_Sounds, 0);
   {
-    ScopedSwitch grass(SetGrassEffectSwitch, true);
+    ScopedSwitch grass(&ProgramSwitches::grassEffect, true);
     section(kGrassTextures, m_EffectTextures, 0);
   }
   {
-    ScopedSwitch noConversion(SetConvertToDDS, false);
+    ScopedSwitch noConversion(&ProgramSwitches::convertToDds, false);
     section(kStructureThumbs, m_StructureThumbs, 0);
     section(kTreeThumbs, m_TreeThumbs, 0);
     section(kTextureThumbs, m_TextureThumbs, 0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibBmp.h"
 #include "platform/assettools/Log.h"
@@ -19,11 +20,8 @@
 
 namespace {
 
-bool g_convertToDds = true;
-bool g_grassEffect = false;
-
+// The tool's path once located, and the folder it was located in.
 bool g_toolToLocate = true;
-bool g_toolFolderGiven = false;
 std::string g_toolFolder;
 std::string g_toolPath;
 
@@ -46,14 +44,7 @@ std::string RecordText(const CString& source, const char* format) {
 std::string RecordPath(const CString& dds) { return dds.str() + kDdsRecordExtension; }
 
 bool ReadSmallFile(const std::string& path, std::string& text) {
-  long long size = tpath::FileSize(path);
-  if (size < 0 || size > kMaxRecordBytes) return false;
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) return false;
-  text.assign(static_cast<size_t>(size), '\0');
-  size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return got == text.size();
+  return tpath::ReadWholeFile(path, text, kMaxRecordBytes) == tpath::ReadStatus::Ok;
 }
 
 bool HasDdsExtension(const CString& fileName) {
@@ -65,8 +56,10 @@ bool HasDdsExtension(const CString& fileName) {
 // The tool's path, located at the first conversion of a run. A missing tool
 // is told and abandons the command; it is looked for again next time.
 const std::string& LocateTool() {
-  if (g_toolToLocate) {
-    std::string folder = g_toolFolderGiven ? g_toolFolder : tpath::ProgramFolder();
+  const ProgramSwitches& s = Switches();
+  std::string folder = s.textureToolFolderGiven ? s.textureToolFolder : tpath::ProgramFolder();
+  if (g_toolToLocate || folder != g_toolFolder) {
+    g_toolFolder = folder;
     g_toolPath = tpath::Join(folder, kTextureToolName);
     if (!tpath::Exists(g_toolPath) || tpath::IsDirectory(g_toolPath)) {
       AppMessageBox(kTextureToolMissing, ids::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
@@ -80,25 +73,24 @@ const std::string& LocateTool() {
 }  // namespace
 
 bool SetConvertToDDS(bool convert) {
-  bool previous = g_convertToDds;
-  g_convertToDds = convert;
+  bool previous = Switches().convertToDds;
+  Switches().convertToDds = convert;
   return previous;
 }
 
-bool GetConvertToDDS() { return g_convertToDds; }
+bool GetConvertToDDS() { return Switches().convertToDds; }
 
 bool SetGrassEffectSwitch(bool on) {
-  bool previous = g_grassEffect;
-  g_grassEffect = on;
+  bool previous = Switches().grassEffect;
+  Switches().grassEffect = on;
   return previous;
 }
 
-bool GetGrassEffectSwitch() { return g_grassEffect; }
+bool GetGrassEffectSwitch() { return Switches().grassEffect; }
 
 void SetTextureToolFolder(const char* folder) {
-  g_toolFolderGiven = folder != nullptr;
-  g_toolFolder = folder ? folder : "";
-  g_toolPath.clear();
+  Switches().textureToolFolderGiven = folder != nullptr;
+  Switches().textureToolFolder = folder ? folder : "";
   g_toolToLocate = true;
 }
 

@@ -385,16 +385,11 @@ HRESULT SkinnedMeshManagerC::LoadMeshHierarchy(const unsigned char* data, Skinne
   std::vector<uint8_t> bytes;
   if (size == 0) {
     label = data ? reinterpret_cast<const char*>(data) : "";
-    FILE* f = data ? tpath::Open(label, "rb") : nullptr;
-    if (!f) {
+    if (!data || tpath::ReadWholeFile(label, bytes) != tpath::ReadStatus::Ok) {
       m_problem = label + ": cannot be opened";
       Error(m_problem.c_str());
       return E_FAIL;
     }
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
   } else {
     bytes.assign(data, data + size);
   }

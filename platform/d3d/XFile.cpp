@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/util/ByteReader.h"
+
 namespace xfile {
 namespace {
 
@@ -26,12 +28,6 @@ struct Tok {
   std::vector<double> numbers;
   size_t offset = 0;
 };
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 class Lexer {
 public:
@@ -126,51 +122,43 @@ private:
 
 class BinaryLexer : public Lexer {
 public:
-  BinaryLexer(const uint8_t* data, size_t size, size_t floatSize) : m_p(data), m_size(size), m_floatSize(floatSize) {}
+  BinaryLexer(const uint8_t* data, size_t size, size_t floatSize) : m_in(data, size), m_floatSize(floatSize) {}
 
   Tok Next() override {
     Tok tok;
-    tok.offset = m_pos;
-    if (m_pos >= m_size) return tok;
-    const uint16_t token = Get16(Take(2));
+    tok.offset = m_in.Offset();
+    if (m_in.AtEnd()) return tok;
+    const uint16_t token = m_in.U16();
     switch (token) {
       case kName:
       case kString: {
-        const uint32_t count = Get32(Take(4));
-        const uint8_t* chars = Take(count);
+        const uint32_t count = m_in.U32();
+        const uint8_t* chars = m_in.Take(count);
         tok.kind = token == kName ? Kind::Name : Kind::String;
         tok.text.assign(reinterpret_cast<const char*>(chars), count);
         break;
       }
       case kInteger:
         tok.kind = Kind::Numbers;
-        tok.numbers.push_back(Get32(Take(4)));
+        tok.numbers.push_back(m_in.U32());
         break;
       case kGuid:
-        Take(16);
+        m_in.Skip(16);
         tok.kind = Kind::Guid;
         break;
       case kIntegerList:
       case kFloatList: {
-        const uint32_t count = Get32(Take(4));
+        const uint32_t count = m_in.U32();
         const size_t width = token == kIntegerList ? 4 : m_floatSize;
-        if (count > (m_size - m_pos) / width) throw Truncated();
-        const uint8_t* items = Take(count * width);
+        // Checked before reserving, so a huge count cannot allocate.
+        if (count > m_in.Remaining() / width) throw ByteReader::Truncated(m_in.Size());
         tok.kind = Kind::Numbers;
         tok.numbers.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-          const uint8_t* item = items + i * width;
-          if (token == kIntegerList) {
-            tok.numbers.push_back(Get32(item));
-          } else if (width == 4) {
-            float f;
-            std::memcpy(&f, item, 4);
-            tok.numbers.push_back(f);
-          } else {
-            double d;
-            std::memcpy(&d, item, 8);
-            tok.numbers.push_back(d);
-          }
+          if (token == kIntegerList)
+            tok.numbers.push_back(m_in.U32());
+          else
+            tok.numbers.push_back(width == 4 ? m_in.F32() : m_in.F64());
         }
         break;
       }
@@ -198,17 +186,7 @@ public:
   }
 
 private:
-  Failure Truncated() const { return Failure("truncated at byte " + std::to_string(m_size)); }
-  const uint8_t* Take(size_t n) {
-    if (n > m_size - m_pos) throw Truncated();
-    const uint8_t* p = m_p + m_pos;
-    m_pos += n;
-    return p;
-  }
-
-  const uint8_t* m_p;
-  size_t m_size;
-  size_t m_pos = 0;
+  ByteReader m_in;
   size_t m_floatSize;
 };
 
@@ -332,7 +310,7 @@ bool DecompressMszip(const uint8_t* header, const uint8_t* body, size_t bodySize
     problem = "truncated: no decompressed size";
     return false;
   }
-  const uint32_t total = Get32(body);
+  const uint32_t total = bytes::LoadU32(body);
   if (total < kHeaderSize) {
     problem = "bad decompressed size " + std::to_string(total);
     return false;
@@ -345,8 +323,8 @@ bool DecompressMszip(const uint8_t* header, const uint8_t* body, size_t bodySize
                 std::to_string(total) + " bytes";
       return false;
     }
-    const uint16_t plain = Get16(body + pos);
-    const uint16_t packed = Get16(body + pos + 2);
+    const uint16_t plain = bytes::LoadU16(body + pos);
+    const uint16_t packed = bytes::LoadU16(body + pos + 2);
     pos += 4;
     if (packed < 2 || packed > bodySize - pos) {
       problem = "truncated: a compressed block of " + std::to_string(packed) + " bytes does not fit";
@@ -424,6 +402,10 @@ bool Parse(const uint8_t* data, size_t size, Document& doc, std::string& problem
     Parser(*lexer).ParseDocument(doc);
   } catch (const Failure& failure) {
     problem = failure.what();
+    doc.objects.clear();
+    return false;
+  } catch (const ByteReader::Truncated& truncated) {
+    problem = truncated.what();
     doc.objects.clear();
     return false;
   }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/assettools/Log.h"
+#include "platform/win/Ascii.h"
 #include "platform/win/AtomicFile.h"
+#include "platform/win/FileSig.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
 
@@ -33,12 +35,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using ascii::Lower;
 
 // A line without its line break.
 std::string_view Content(std::string_view line) {
@@ -88,27 +85,6 @@ ParsedLine ParseLine(std::string_view line) {
   p.value = v;
   return p;
 }
-
-struct FileSig {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  long long mtimeSec = 0;
-  long mtimeNsec = 0;
-
-  static FileSig Of(const struct stat& st) {
-    FileSig s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeSec = static_cast<long long>(st.st_mtim.tv_sec);
-    s.mtimeNsec = st.st_mtim.tv_nsec;
-    return s;
-  }
-  bool operator==(const FileSig&) const = default;
-};
 
 struct KeyEntry {
   std::string value;
@@ -225,26 +201,21 @@ bool IniDocument::EnsureCurrent() {
 bool IniDocument::Load(long long size, const char** why) {
   *why = "larger than 64 MiB";
   if (size > kMaxIniFileSize) return false;
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) {
-    *why = std::strerror(errno);
-    return false;
-  }
   std::string text;
-  char buf[65536];
-  size_t n;
-  bool ok = true;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    ok = static_cast<long long>(text.size() + n) <= kMaxIniFileSize;
-    text.append(buf, ok ? n : 0);
+  switch (tpath::ReadWholeFile(path, text, kMaxIniFileSize)) {
+    case tpath::ReadStatus::Ok:
+      SetText(text);
+      return true;
+    case tpath::ReadStatus::CannotOpen:
+      *why = std::strerror(errno);
+      return false;
+    case tpath::ReadStatus::TooLarge:
+      return false;
+    case tpath::ReadStatus::ReadError:
+      break;
   }
-  if (ok && std::ferror(f)) {
-    ok = false;
-    *why = "read error";
-  }
-  std::fclose(f);
-  if (ok) SetText(text);
-  return ok;
+  *why = "read error";
+  return false;
 }
 
 Section* IniDocument::FindSection(std::string_view section) {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/Ascii.h"
 #include "platform/win/Number.h"
 
 namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using ascii::ToLower;
+using ascii::ToUpper;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 }  // namespace
 
@@ -17,8 +18,8 @@ int CString::CompareNoCase(const char* text) const {
   const unsigned char* a = reinterpret_cast<const unsigned char*>(m_s.c_str());
   const unsigned char* b = reinterpret_cast<const unsigned char*>(text ? text : "");
   for (;; ++a, ++b) {
-    int ca = static_cast<unsigned char>(LowerAscii(static_cast<char>(*a)));
-    int cb = static_cast<unsigned char>(LowerAscii(static_cast<char>(*b)));
+    int ca = static_cast<unsigned char>(ToLower(static_cast<char>(*a)));
+    int cb = static_cast<unsigned char>(ToLower(static_cast<char>(*b)));
     if (ca != cb || ca == 0) return ca - cb;
   }
 }
@@ -63,12 +64,12 @@ int CString::FindOneOf(const char* chars) const {
 }
 
 CString& CString::MakeLower() {
-  for (char& c : m_s) c = LowerAscii(c);
+  for (char& c : m_s) c = ToLower(c);
   return *this;
 }
 
 CString& CString::MakeUpper() {
-  for (char& c : m_s) c = UpperAscii(c);
+  for (char& c : m_s) c = ToUpper(c);
   return *this;
 }
 

@@ -7,12 +7,11 @@
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/ResourceStrings.h"
 #include "platform/ui/Prompt.h"
+#include "platform/win/Ascii.h"
 #include "platform/win/Path.h"
 
 namespace {
 CDocument::RecentFileHook g_recentFileHook = nullptr;
-
-bool EqualNoCase(const CString& a, const char* b) { return a.CompareNoCase(b) == 0; }
 }  // namespace
 
 CView::~CView() {
@@ -216,7 +215,7 @@ bool CDocTemplate::MatchesExtension(const char* path) const {
   CString ext;
   if (!GetDocString(ext, filterExt) || !path) return false;
   CString p(path);
-  return p.GetLength() >= ext.GetLength() && EqualNoCase(p.Right(ext.GetLength()), ext);
+  return p.GetLength() >= ext.GetLength() && ascii::EqualNoCase(p.Right(ext.GetLength()).view(), ext.view());
 }
 
 CDocument* CDocTemplate::CreateNewDocument() {
@@ -250,7 +249,7 @@ CDocument* CDocTemplate::FindOpenDocument(const char* path) const {
   std::string wanted = tpath::Resolve(path);
   for (CDocument* doc : m_docs) {
     if (doc->GetPathName().IsEmpty()) continue;
-    if (EqualNoCase(doc->GetPathName(), path) || tpath::Resolve(doc->GetPathName().view()) == wanted) return doc;
+    if (ascii::EqualNoCase(doc->GetPathName().view(), path) || tpath::Resolve(doc->GetPathName().view()) == wanted) return doc;
   }
   return nullptr;
 }

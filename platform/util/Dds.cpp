@@ -114,25 +114,17 @@ DdsFile::Status DdsFile::Parse(std::vector<uint8_t> bytes) {
 
 DdsFile::Status DdsFile::Load(const std::string& path) {
   Clear();
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) return Status::CannotOpen;
-  std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return Status::CannotOpen;
-  if (std::fseek(f, 0, SEEK_END) != 0) return Status::CannotOpen;
-  const long size = std::ftell(f);
-  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return Status::CannotOpen;
   // A full chain of the largest DXT3 texture is under 1.4 times its top level.
   constexpr long long kMaxFileBytes = (long long)dds::kMaxDimension * dds::kMaxDimension * 2 + 4096;
-  if (size > kMaxFileBytes) return Status::TooLarge;
   std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return Status::TooLarge;
+  switch (tpath::ReadWholeFile(path, bytes, kMaxFileBytes)) {
+    case tpath::ReadStatus::Ok:
+      return Parse(std::move(bytes));
+    case tpath::ReadStatus::TooLarge:
+      return Status::TooLarge;
+    default:
+      return Status::CannotOpen;
   }
-  if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) return Status::CannotOpen;
-  return Parse(std::move(bytes));
 }
 
 const uint8_t* DdsFile::LevelData(int level) const {

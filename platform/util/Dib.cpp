@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/util/ByteReader.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Path.h"
 
@@ -48,12 +49,9 @@ constexpr int kMaxRunLength = 128;
 // map and worst-case RLE overhead; anything bigger is refused before reading.
 constexpr int64_t kMaxFileBytes = CDib::kMaxBitsBytes + CDib::kMaxBitsBytes / 64 + (int64_t(1) << 20);
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-int32_t S32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+using bytes::LoadS32;
+using bytes::LoadU16;
+using bytes::LoadU32;
 
 int64_t StrideOf(int64_t width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
 
@@ -96,22 +94,16 @@ Status Allocate(Decoded& out, int width, int height, int bpp, DWORD compression)
   return Status::Ok;
 }
 
-Status ReadWholeFile(const char* path, std::vector<uint8_t>& data) {
+Status ReadImageFile(const char* path, std::vector<uint8_t>& data) {
   if (!path) return Status::CannotOpen;
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) return Status::CannotOpen;
-  std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
-  if (std::fseek(f, 0, SEEK_END) != 0) return Status::CannotOpen;
-  long size = std::ftell(f);
-  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return Status::CannotOpen;
-  if (size > kMaxFileBytes) return Status::TooLarge;
-  try {
-    data.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return Status::TooLarge;
+  switch (tpath::ReadWholeFile(path, data, kMaxFileBytes)) {
+    case tpath::ReadStatus::Ok:
+      return Status::Ok;
+    case tpath::ReadStatus::TooLarge:
+      return Status::TooLarge;
+    default:
+      return Status::CannotOpen;
   }
-  if (size > 0 && std::fread(data.data(), 1, data.size(), f) != data.size()) return Status::CannotOpen;
-  return Status::Ok;
 }
 
 bool IsReadableBmpHeaderSize(DWORD size) {
@@ -121,20 +113,20 @@ bool IsReadableBmpHeaderSize(DWORD size) {
 }
 
 Status ParseBmp(const uint8_t* d, size_t n, Decoded& out) {
-  if (n < 2 || U16(d) != kBitmapFileType) return Status::NotThisFormat;
+  if (n < 2 || LoadU16(d) != kBitmapFileType) return Status::NotThisFormat;
   if (n < bmp::kFileHeaderSize + sizeof(DWORD)) return Status::Truncated;
-  const uint32_t offBits = U32(d + 10);
-  const uint32_t headerSize = U32(d + bmp::kFileHeaderSize);
+  const uint32_t offBits = LoadU32(d + 10);
+  const uint32_t headerSize = LoadU32(d + bmp::kFileHeaderSize);
   if (headerSize == bmp::kCoreHeaderSize || headerSize == bmp::kOs2V2HeaderSize) return Status::Unsupported;
   if (!IsReadableBmpHeaderSize(headerSize)) return Status::NotThisFormat;
   if (n < bmp::kFileHeaderSize + headerSize) return Status::Truncated;
 
   const uint8_t* h = d + bmp::kFileHeaderSize;
-  const int32_t width = S32(h + 4);
-  const int32_t height = S32(h + 8);
-  const int bpp = U16(h + 14);
-  const uint32_t compression = U32(h + 16);
-  const uint32_t clrUsed = U32(h + 32);
+  const int32_t width = LoadS32(h + 4);
+  const int32_t height = LoadS32(h + 8);
+  const int bpp = LoadU16(h + 14);
+  const uint32_t compression = LoadU32(h + 16);
+  const uint32_t clrUsed = LoadU32(h + 32);
   if (width <= 0 || height == 0 || height == INT32_MIN) return Status::NotThisFormat;
   if (width > CDib::kMaxDimension || height > CDib::kMaxDimension || height < -CDib::kMaxDimension)
     return Status::TooLarge;
@@ -185,7 +177,7 @@ uint8_t Expand5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); 
 // Writes one TGA pixel as blue, green, red (and alpha) into the image.
 void PutTgaPixel(const uint8_t* src, int depth, unsigned char* dst, int outBytes) {
   if (depth == 15 || depth == 16) {
-    unsigned v = U16(src);
+    unsigned v = LoadU16(src);
     dst[0] = Expand5(v & 0x1F);
     dst[1] = Expand5((v >> 5) & 0x1F);
     dst[2] = Expand5((v >> 10) & 0x1F);
@@ -209,10 +201,10 @@ Status ParseTga(const uint8_t* d, size_t n, Decoded& out) {
   const uint8_t idLength = d[0];
   const uint8_t mapType = d[1];
   const uint8_t type = d[2];
-  const uint16_t mapLength = U16(d + 5);
+  const uint16_t mapLength = LoadU16(d + 5);
   const uint8_t mapBits = d[7];
-  const int width = U16(d + 12);
-  const int height = U16(d + 14);
+  const int width = LoadU16(d + 12);
+  const int height = LoadU16(d + 14);
   const int depth = d[16];
   const uint8_t desc = d[17];
 
@@ -441,9 +433,9 @@ enum class Format { BmpOrTga, Tga };
 
 Status Decode(const char* path, Format format, Decoded& out) {
   std::vector<uint8_t> data;
-  Status st = ReadWholeFile(path, data);
+  Status st = ReadImageFile(path, data);
   if (st != Status::Ok) return st;
-  if (format == Format::BmpOrTga && data.size() >= 2 && U16(data.data()) == kBitmapFileType)
+  if (format == Format::BmpOrTga && data.size() >= 2 && LoadU16(data.data()) == kBitmapFileType)
     return ParseBmp(data.data(), data.size(), out);
   return ParseTga(data.data(), data.size(), out);
 }
@@ -529,7 +521,7 @@ bool CDib::GetPixelRGBA(int x, int y, uint8_t rgba[4]) const {
   rgba[3] = 255;
   if (h.biBitCount == 16 || (h.biBitCount == 32 && !HasByteOrderBgr(m_pInfo))) {
     const unsigned char* p = m_pBits + int64_t(y) * Stride() + int64_t(x) * (h.biBitCount / 8);
-    uint32_t v = h.biBitCount == 16 ? U16(p) : U32(p);
+    uint32_t v = h.biBitCount == 16 ? LoadU16(p) : LoadU32(p);
     uint32_t r = 0x7C00, g = 0x03E0, b = 0x001F;
     if (h.biCompression == BI_BITFIELDS) {
       r = MaskAt(m_pInfo, 0);

@@ -9,22 +9,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "platform/win/Ascii.h"
 #include "platform/win/AtomicFile.h"
 
 namespace tpath {
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 bool LExists(const std::string& p) {
   struct stat st;
@@ -41,7 +34,7 @@ bool MapDrive(char letter, std::string* out) {
     std::string_view entry = all.substr(0, end);
     all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
     size_t eq = entry.find('=');
-    if (eq == 1 && LowerAscii(entry[0]) == LowerAscii(letter)) {
+    if (eq == 1 && ascii::ToLower(entry[0]) == ascii::ToLower(letter)) {
       *out = std::string(entry.substr(2));
       return true;
     }
@@ -58,7 +51,7 @@ bool MatchInFolder(const std::string& folder, std::string_view name, std::string
   std::string best;
   while (dirent* e = ::readdir(dir)) {
     std::string_view entry(e->d_name);
-    if (!EqualNoCase(entry, name)) continue;
+    if (!ascii::EqualNoCase(entry, name)) continue;
     if (entry == name) { best = std::string(entry); any = true; break; }
     if (!any || entry < std::string_view(best)) { best = std::string(entry); any = true; }
   }
@@ -153,6 +146,47 @@ int OpenFd(std::string_view path, int flags, int mode) {
   std::string r = Resolve(path);
   if (r.empty()) { errno = ENOENT; return -1; }
   return ::open(r.c_str(), flags | O_CLOEXEC, mode);
+}
+
+namespace {
+template <class Buffer>
+ReadStatus ReadInto(std::string_view path, Buffer& out, long long maxBytes) {
+  out.clear();
+  const int fd = OpenFd(path, O_RDONLY);
+  if (fd < 0) return ReadStatus::CannotOpen;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return ReadStatus::CannotOpen;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return ReadStatus::CannotOpen;
+  }
+  if (st.st_size > maxBytes) return ReadStatus::TooLarge;
+  try {
+    out.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    return ReadStatus::TooLarge;
+  }
+  size_t have = 0;
+  while (have < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return ReadStatus::ReadError;
+    have += static_cast<size_t>(n);
+  }
+  return ReadStatus::Ok;
+}
+}  // namespace
+
+ReadStatus ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes) {
+  return ReadInto(path, bytes, maxBytes);
+}
+
+ReadStatus ReadWholeFile(std::string_view path, std::string& text, long long maxBytes) {
+  return ReadInto(path, text, maxBytes);
 }
 
 bool Remove(std::string_view path) {

@@ -5,9 +5,12 @@
 // matched ignoring case.
 #pragma once
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win/Types.h"
 
@@ -35,6 +38,19 @@ long long FileSize(std::string_view path);
 // fopen / open on the resolved path.
 FILE* Open(std::string_view path, const char* mode);
 int OpenFd(std::string_view path, int flags, int mode = 0644);
+
+// What ReadWholeFile found.
+enum class ReadStatus {
+  Ok,
+  CannotOpen,  // missing, unreadable or not a regular file; errno says why
+  TooLarge,    // larger than the limit: nothing was read
+  ReadError,
+};
+constexpr long long kNoSizeLimit = LLONG_MAX;
+// Reads the whole regular file at the path into the bytes or text (emptied
+// first); a file larger than maxBytes is refused before reading.
+ReadStatus ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes = kNoSizeLimit);
+ReadStatus ReadWholeFile(std::string_view path, std::string& text, long long maxBytes = kNoSizeLimit);
 
 // remove, rename, mkdir (one level), mkdir -p; true on success.
 bool Remove(std::string_view path);

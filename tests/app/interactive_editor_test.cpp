@@ -10,6 +10,7 @@
 #include "app/LogDoc.h"
 #include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
+#include "library/ProgramSwitches.h"
 #include "library/items/LibTexture.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
@@ -17,6 +18,7 @@
 #include "platform/win/Path.h"
 #include "shared/TextureFlags.h"
 #include "tests/editor/QtTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,8 +94,7 @@ TEST_F(InteractiveEditorTest, LibraryDocumentsOfTheEditorAreTheActiveDocument) {
 }
 
 TEST_F(InteractiveEditorTest, ShowLogFileOpensTheLogAsALogDocument) {
-  ShowErrors(false);
-  SetLogFile(CString(dir.file("lib.log")));
+  LogCapture log(dir.file("lib.log"));
   Error("a logged problem");
   CTallowmereApp app;
   struct Seen {
@@ -110,8 +111,6 @@ TEST_F(InteractiveEditorTest, ShowLogFileOpensTheLogAsALogDocument) {
     frame.close();
   });
   EXPECT_EQ(Run(app), 0);
-  SetLogFile(CString());
-  ShowErrors(true);
   EXPECT_TRUE(seen.isLog);
   EXPECT_EQ(seen.windows, 1);
   EXPECT_EQ(seen.active, nullptr);  // a log document is no library
@@ -173,6 +172,7 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
     WriteText(dir.file("grass.bmp"), "not really a picture");
     texture->Load(dir.file("grass.bmp").c_str());
     doc->m_Textures.Add(texture);
+    SwitchesScope switches;
     SetConvertToDDS(true);
     SetTextureToolFolder(dir.file("no-tools").c_str());
     {
@@ -185,7 +185,6 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
         seen.userExceptionEnded = false;
       }
     }
-    SetTextureToolFolder(nullptr);
     doc->SetModifiedFlag(FALSE);
     frame.close();
   });

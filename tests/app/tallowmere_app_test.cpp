@@ -19,6 +19,7 @@
 #include "platform/win/Path.h"
 #include "tests/editor/QtTestSupport.h"
 #include "tests/library/items/ItemTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,25 +93,6 @@ public:
 
 protected:
   CTallowmereDoc* CreateCommandLineDocument() override { return new ProbeDoc(probe); }
-};
-
-class QuietLog {
-public:
-  QuietLog() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~QuietLog() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
-
-private:
-  TempDir m_dir;
 };
 
 }  // namespace
@@ -213,7 +195,7 @@ TEST(ActiveDocument, AppInstallsAndRemovesItselfAsTheSource) {
 }
 
 TEST(HeadlessRun, BuildsIntoATemporaryDocumentThatIsTheActiveOne) {
-  QuietLog log;
+  LogCapture log;
   ProbeApp app;
   PromptScript script;
   // The ini is missing, so it names no library.
@@ -245,7 +227,7 @@ TEST(HeadlessRun, ExitStatusFollowsWhetherTheLibraryWasWritten) {
       {Probe::Start::Throw, 1, nullptr, nullptr},
   };
   for (const Case& c : kCases) {
-    QuietLog log;
+    LogCapture log;
     ProbeApp app;
     app.probe.start = c.start;
     PromptScript script;
@@ -318,7 +300,7 @@ TEST(Startup, WithADisplayTheDisplaySizeQuestionComesBeforeTheCommandLine) {
   };
   for (const Case& c : kCases) {
     std::string shown = c.args.empty() ? "(empty)" : c.args.front();
-    QuietLog log;
+    LogCapture log;
     PromptScript script;
     script->Answer(PromptKind::DisplaySize, c.answer, "at least 1024X768", "Tallowmere");
     if (c.buildMessage) script->Answer(PromptKind::Message, IDOK, c.buildMessage, "Error");
@@ -357,33 +339,27 @@ public:
 }  // namespace
 
 TEST(AppCommands, ShowLogFileOpensTheClosedLog) {
-  TempDir dir;
-  ShowErrors(false);
-  SetLogFile(CString(dir.file("lib.log")));
+  LogCapture log;
   Error("first entry");
   CTallowmereApp app;
   EXPECT_EQ(app.ShowLogFile(), nullptr);  // no opener
   RecordingOpener opener;
   app.SetDocumentOpener(&opener);
   EXPECT_EQ(app.ShowLogFile(), &opener.document);
-  EXPECT_EQ(opener.opened, std::vector<std::string>{dir.file("lib.log")});
-  EXPECT_EQ(ReadText(dir.file("lib.log")), "first entry\r\n");
-  SetLogFile(CString());
-  ShowErrors(true);
+  EXPECT_EQ(opener.opened, std::vector<std::string>{log.Path()});
+  EXPECT_EQ(log.Text(), "first entry\r\n");
 }
 
 // A run that logged nothing has no log file: nothing is opened, so no
 // "not found" message follows a clean run.
 TEST(AppCommands, ShowLogFileWithoutEntriesOpensNothing) {
-  TempDir dir;
-  SetLogFile(CString(dir.file("clean.log")));
+  LogCapture log;
   CTallowmereApp app;
   RecordingOpener opener;
   app.SetDocumentOpener(&opener);
   EXPECT_EQ(app.ShowLogFile(), nullptr);
   EXPECT_TRUE(opener.opened.empty());
-  EXPECT_FALSE(tpath::Exists(dir.file("clean.log")));
-  SetLogFile(CString());
+  EXPECT_FALSE(tpath::Exists(log.Path()));
 }
 
 namespace {
@@ -418,7 +394,7 @@ TEST_F(BatchTest, RunsKeys0To999InOrderOneAfterAnother) {
 
 TEST_F(BatchTest, AChildThatCannotStartIsLoggedAndTheRestRun) {
   WriteText(dir.file("batch.ini"), "[Processes]\r\n0=one\r\n1=two\r\n");
-  QuietLog log;
+  LogCapture log;
   CTallowmereApp app;
   EXPECT_EQ(app.BatchCreate(dir.file("no-such-program").c_str(), dir.file("batch.ini").c_str()), 0);
   EXPECT_EQ(app.BatchCreate(Child().c_str(), dir.file("batch.ini").c_str()), 2);

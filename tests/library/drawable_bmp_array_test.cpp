@@ -1,4 +1,5 @@
 #include "library/DrawableBmpArray.h"
+#include "library/ProgramSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "library/FileSearch.h"
 #include "platform/assettools/Log.h"
 #include "tests/library/TestItem.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -17,20 +19,10 @@ namespace {
 class DrawableBmpArrayTest : public ::testing::Test {
 protected:
   ~DrawableBmpArrayTest() override { list.DeleteAllItems(); }
-  void SetUp() override {
-    ShowErrors(false);
-    SetLogFile(CString(dir.file("run.log")));
-  }
-  void TearDown() override {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Log() {
-    CloseLogFile();
-    return ReadText(dir.file("run.log"));
-  }
+  std::string Log() { return m_log.Text(); }
 
   TempDir dir;
+  LogCapture m_log;
   CDrawableBmpArray list;
 };
 
@@ -85,12 +77,13 @@ TEST_F(DrawableBmpArrayTest, AddTextureIfAbsentLoadsAndAppendsOneTexturePerName)
          return new TestItem("texture");
        },
        [](CDrawableBmp& t) { static_cast<TestItem&>(t).typeWord = 0; }});
-  SetMissingFileQuestion(false);
-  list.Add(TestItem::Named("rock.tga", "rock.tga"));
-  EXPECT_EQ(list.AddTextureIfAbsent("C:\\one\\Grass.tga"), 1);
-  EXPECT_EQ(list.AddTextureIfAbsent("D:/two/GRASS.TGA"), 1);
-  EXPECT_EQ(list.AddTextureIfAbsent("E:\\rock.tga"), 0);
-  SetMissingFileQuestion(true);
+  {
+    ScopedSwitch noQuestion(&ProgramSwitches::missingFileQuestion, false);
+    list.Add(TestItem::Named("rock.tga", "rock.tga"));
+    EXPECT_EQ(list.AddTextureIfAbsent("C:\\one\\Grass.tga"), 1);
+    EXPECT_EQ(list.AddTextureIfAbsent("D:/two/GRASS.TGA"), 1);
+    EXPECT_EQ(list.AddTextureIfAbsent("E:\\rock.tga"), 0);
+  }
   CDrawableBmpArray::SetTextureFactory(previous);
 
   EXPECT_EQ(made, 1);

@@ -1,4 +1,5 @@
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,10 @@ protected:
     tpath::MakeDirs(dir.file("kind"));
     tpath::MakeDirs(dir.file("picked"));
   }
-  void TearDown() override {
-    SetMissingFileQuestion(true);
-    ResetInstallDirMessage();
-  }
   CFileSearch& Search() { return *doc.m_pFileSearch; }
   std::string Missing(const char* name) { return dir.file("stored/") + name; }
 
+  SwitchesScope switches;
   TempDir dir;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   ScopedEnv data{"XDG_DATA_HOME", dir.file("data").c_str()};

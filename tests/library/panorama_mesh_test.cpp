@@ -10,6 +10,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/assettools/ObjFile.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -398,31 +399,21 @@ TEST_F(PanoramaTest, NoPanoramaLeavesAnOldMesh) {
 }
 
 TEST_F(PanoramaTest, ImpossibleCountsAreRefusedAndLogged) {
-  TempDir logDir;
-  ShowErrors(false);
-  SetLogFile(CString(logDir.file("run.log")));
+  LogCapture capture;
   for (const char* count : {"-4", "65536", "2147483647"}) {
     SCOPED_TRACE(count);
     EXPECT_FALSE(WritePanoramaMesh(Ini(std::string("[panorama]\r\nNumTextures=") + count + "\r\n").c_str(), nullptr));
     EXPECT_FALSE(HasMesh());
   }
-  CloseLogFile();
-  SetLogFile(CString());
-  ShowErrors(true);
-  const std::string log = ReadText(logDir.file("run.log"));
+  const std::string log = capture.Text();
   EXPECT_NE(log.find("panorama NumTextures -4 is not a count of 1 to 65535"), std::string::npos) << log;
   EXPECT_NE(log.find("panorama NumTextures 2147483647 is not a count"), std::string::npos) << log;
 }
 
 TEST_F(PanoramaTest, ANonFiniteValueWritesNoMesh) {
-  TempDir logDir;
-  ShowErrors(false);
-  SetLogFile(CString(logDir.file("run.log")));
+  LogCapture log;
   WriteText(dir.file("pan.obj"), "old mesh");
   EXPECT_FALSE(WritePanoramaMesh(Ini(Section(4, "Height=inf\r\n")).c_str(), nullptr));
-  CloseLogFile();
-  SetLogFile(CString());
-  ShowErrors(true);
   EXPECT_EQ(ReadText(dir.file("pan.obj")), "old mesh");
-  EXPECT_NE(ReadText(logDir.file("run.log")).find("not a finite number"), std::string::npos);
+  EXPECT_NE(log.Text().find("not a finite number"), std::string::npos);
 }

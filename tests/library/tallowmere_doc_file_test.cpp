@@ -173,7 +173,7 @@ protected:
     doc.m_Structures.Add(new TestGuardItem(2));
   }
 
-  ScopedLog m_log;
+  LogCapture m_log;
 };
 
 }  // namespace

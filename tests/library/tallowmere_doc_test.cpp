@@ -1,3 +1,4 @@
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 
 #include <gtest/gtest.h>
@@ -245,11 +246,12 @@ TEST(TallowmereDoc, AddEffectTextureAddsEachFileNameOnce) {
   CDrawableBmpArray::TextureFactory previous = CDrawableBmpArray::SetTextureFactory(
       {[] { return new TestItem("texture"); }, [](CDrawableBmp& t) { static_cast<TestItem&>(t).typeWord = 0; }});
   CTallowmereDoc doc;
-  SetMissingFileQuestion(false);
-  EXPECT_EQ(doc.AddEffectTexture("C:\\a\\Grass.tga"), 0);
-  EXPECT_EQ(doc.AddEffectTexture("D:/b/grass.TGA"), 0);
-  EXPECT_EQ(doc.AddEffectTexture("D:/b/dirt.tga"), 1);
-  SetMissingFileQuestion(true);
+  {
+    ScopedSwitch noQuestion(&ProgramSwitches::missingFileQuestion, false);
+    EXPECT_EQ(doc.AddEffectTexture("C:\\a\\Grass.tga"), 0);
+    EXPECT_EQ(doc.AddEffectTexture("D:/b/grass.TGA"), 0);
+    EXPECT_EQ(doc.AddEffectTexture("D:/b/dirt.tga"), 1);
+  }
   CDrawableBmpArray::SetTextureFactory(previous);
   ASSERT_EQ(doc.m_GrassTextures.GetSize(), 2);
   EXPECT_EQ(doc.m_Textures.GetSize(), 0);

@@ -9,6 +9,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/win/LowIo.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -17,24 +18,6 @@ namespace {
 bool HandleIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 // Collects the log entries written while it lives.
-class LogCapture {
-public:
-  LogCapture() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~LogCapture() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
-
-private:
-  TempDir m_dir;
-};
 }  // namespace
 
 TEST(TFileHandle, NewHandleIsClosedAndOwned) {

@@ -11,6 +11,7 @@
 #include "platform/assettools/Log.h"
 #include "platform/win/LowIo.h"
 #include "shared/CompilerTypes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -261,9 +262,7 @@ TEST(InMemoryPolyObject, WriteStoresTheDocumentedFormAndReadsBack) {
 }
 
 TEST(InMemoryPolyObject, WriteRefusesObjectsItCannotStoreFaithfully) {
-  TempDir logDir;
-  ShowErrors(false);
-  SetLogFile(CString(logDir.file("run.log")));
+  LogCapture log;
   ObjectPtr o(CreateEmptyPolyObject(1));
   o->SetName("gazebo");
   ASSERT_TRUE(o->CreateGroup(0, 1, 3, 0, nullptr, 0));
@@ -275,12 +274,9 @@ TEST(InMemoryPolyObject, WriteRefusesObjectsItCannotStoreFaithfully) {
   stackCopy = *o;
   EXPECT_TRUE(WriteToBytes(stackCopy, &ok).empty());
   EXPECT_FALSE(ok);
-  CloseLogFile();
-  EXPECT_EQ(ReadText(logDir.file("run.log")),
+  EXPECT_EQ(log.Text(),
             "Unable to write the 3D object gazebo: group 0 counts 5 polygons and 3 vertices but holds 1 and 3\r\n"
             "Unable to write the 3D object gazebo: it was not built in memory\r\n");
-  SetLogFile(CString());
-  ShowErrors(true);
 }
 
 TEST(StoredPolyObject, CheckRefusesBytesThatDoNotHoldAWholeObject) {

@@ -438,7 +438,7 @@ protected:
   std::unique_ptr<CLibTexture> Import(int slot) {
     return std::unique_ptr<CLibTexture>(ImportTerrainTexture(File("example/library.ini").c_str(), slot));
   }
-  ScopedLog m_log{File("import.log")};
+  LogCapture m_log{File("import.log")};
 };
 }  // namespace
 
@@ -774,7 +774,7 @@ protected:
     m_doc.SetPathName(File("example.tlb").c_str(), FALSE);
   }
 
-  ScopedLog m_log{File("document.log")};
+  LogCapture m_log{File("document.log")};
   const std::string m_target = File("out/Example With Clubhouse.QZB");
 };
 }  // namespace

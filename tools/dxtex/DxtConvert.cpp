@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/util/ByteReader.h"
 #include "platform/util/Dib.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Path.h"
@@ -32,9 +33,6 @@ constexpr uint32_t kMinHeaderWithAlphaMask = 56;
 constexpr size_t kPeekBytes = kAlphaMaskOffset + 4;
 }  // namespace bmp
 
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 struct SourceKind {
   bool bmp = false;
@@ -58,8 +56,8 @@ bool PeekSource(const std::string& path, SourceKind& kind) {
   const size_t n = std::fread(head, 1, sizeof head, f);
   kind.bmp = n >= 2 && head[0] == 'B' && head[1] == 'M';
   if (kind.bmp && n >= bmp::kPeekBytes && head[bmp::kBitCountOffset] == 32 &&
-      U32(head + bmp::kInfoSizeOffset) >= bmp::kMinHeaderWithAlphaMask)
-    kind.bmpAlphaMask = U32(head + bmp::kAlphaMaskOffset);
+      bytes::LoadU32(head + bmp::kInfoSizeOffset) >= bmp::kMinHeaderWithAlphaMask)
+    kind.bmpAlphaMask = bytes::LoadU32(head + bmp::kAlphaMaskOffset);
   return true;
 }
 
@@ -98,7 +96,7 @@ void ConvertRow(const CDib& dib, int stored, uint32_t alphaMask, uint8_t* out) {
   const uint8_t* raw = dib.Bits() + int64_t(stored) * dib.Stride();
   for (int x = 0; x < w; ++x, out += 4) {
     dib.GetPixelRGBA(x, stored, out);
-    if (alphaMask) out[3] = ExtractMasked(U32(raw + int64_t(x) * 4), alphaMask);
+    if (alphaMask) out[3] = ExtractMasked(bytes::LoadU32(raw + int64_t(x) * 4), alphaMask);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/util/ByteReader.h"
+
 namespace mkbuiltins {
 
 namespace {
@@ -151,8 +153,8 @@ std::vector<uint8_t> EncodeTga32(const Image& image) {
 }
 
 std::vector<uint8_t> BmpFileOf(const std::vector<uint8_t>& dib) {
-  uint32_t bitCount = dib[14] | (dib[15] << 8);
-  uint32_t used = dib[32] | (dib[33] << 8) | (dib[34] << 16) | (uint32_t{dib[35]} << 24);
+  uint32_t bitCount = bytes::LoadU16(dib.data() + 14);
+  uint32_t used = bytes::LoadU32(dib.data() + 32);
   if (used == 0 && bitCount <= 8) used = 1u << bitCount;
   std::vector<uint8_t> out;
   out.push_back('B');

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "library/items/RememberedSchema.h"
@@ -20,6 +21,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Path.h"
 #include "shared/TexRenderProps.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -102,26 +104,6 @@ inline bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// The log of a test, in its own file.
-class ScopedLog {
-public:
-  explicit ScopedLog(const std::string& path) : m_path(path) {
-    ShowErrors(false);
-    SetLogFile(CString(path));
-  }
-  ~ScopedLog() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_path);
-  }
-
-private:
-  std::string m_path;
-};
-
 // The active document as an application would give it, for a scope.
 class FixedActiveDocument : public ActiveDocumentSource {
 public:
@@ -137,22 +119,20 @@ private:
   ActiveDocumentSource* m_previous;
 };
 
-// Program-wide state of the items, put back at the end of a test: conversion
-// on, grass-effect switch off, the texture tool in the program's folder, the
-// missing-file question on, the built-in bitmaps' working folder forgotten.
+// Program-wide state of the items, put back at the end of a test: every
+// program-wide switch, and the built-in bitmaps' working folder forgotten.
 class ItemSwitchesScope {
 public:
   ItemSwitchesScope() { BuiltinBitmaps::ResetWorkingFolder(); }
   ~ItemSwitchesScope() {
-    SetConvertToDDS(true);
-    SetGrassEffectSwitch(false);
-    SetTextureToolFolder(nullptr);
-    SetMissingFileQuestion(true);
     BuiltinBitmaps::Cleanup();
     BuiltinBitmaps::ResetWorkingFolder();
   }
   ItemSwitchesScope(const ItemSwitchesScope&) = delete;
   ItemSwitchesScope& operator=(const ItemSwitchesScope&) = delete;
+
+private:
+  SwitchesScope m_switches;
 };
 
 // A test's own world for items: a scratch folder (also standing in for the

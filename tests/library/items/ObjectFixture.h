@@ -19,6 +19,7 @@
 #include "shared/PolyObject.h"
 #include "tests/library/TestItem.h"
 #include "tests/library/items/ItemTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -62,33 +63,6 @@ inline std::vector<GroupView> GroupsOf(tagPolyObject* poly) {
   }
   return groups;
 }
-
-// Collects the log entries written while it lives.
-class LogCapture {
-public:
-  LogCapture() : m_previous(GetLogFile()) {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~LogCapture() {
-    SetLogFile(m_previous);
-    ShowErrors(true);
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
-  void Clear() {
-    CloseLogFile();
-    WriteText(m_dir.file("run.log"), "");
-  }
-
-private:
-  TempDir m_dir;
-  CString m_previous;
-};
 
 // A document for the objects of one test, with FakeTexture as its texture
 // class: the scratch folder stands in for the registry and the data folder,

@@ -432,7 +432,7 @@ TEST_F(LibBmpTest, PayloadIsTheLengthThenTheFileAndTheRecordSaysWhereAndHowMuch)
 
 TEST_F(LibBmpTest, AFileThatCannotBeReadGivesAZeroLengthAndALogEntry) {
   SetConvertToDDS(false);
-  ScopedLog log(m_dir.file("items.log"));
+  LogCapture log(m_dir.file("items.log"));
   SetMissingFileQuestion(false);
   CLibBmp bmp;
   bmp.Load(m_dir.file("missing.bmp").c_str());

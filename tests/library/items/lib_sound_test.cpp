@@ -101,7 +101,7 @@ TEST_F(LibSoundTest, PayloadIsEveryByteOfTheFileWithoutALength) {
 }
 
 TEST_F(LibSoundTest, ASoundThatCannotBeReadGivesAnEmptyPayloadAndALogEntry) {
-  ScopedLog log(File("sound.log"));
+  LogCapture log(File("sound.log"));
   std::string path = File("gone.wav");
   WriteBytes(path, WaveBytes(5));
   CLibSound sound;

@@ -1,3 +1,4 @@
+#include "library/ProgramSwitches.h"
 #include "library/items/LibTexture.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,6 @@ CObject* LoadWholeObject(const std::vector<uint8_t>& bytes) {
   EXPECT_EQ(remaining, 0u);
   return object;
 }
-
-// Restores the three texture-origin switches.
-struct OriginScope {
-  ~OriginScope() {
-    SetTournamentTextures(false);
-    SetTerrainTextures(false);
-    SetStructureTextures(false);
-  }
-};
 
 class LibTextureTest : public ItemWorld {
 protected:
@@ -163,7 +155,7 @@ TEST_F(LibTextureTest, AutomaticRenderFlagsFollowNameAlphaAndOrigin) {
 }
 
 TEST_F(LibTextureTest, WhereTheTextureComesFromAddsOneFlag) {
-  OriginScope restore;
+  SwitchesScope restore;
   std::string path = File("rock.tga");
   WriteTga(path, 4, 4, 24);
   struct Case {
@@ -307,7 +299,7 @@ TEST_F(LibTextureTest, AnAlphaTextureIsConvertedWithDxt3) {
 
 TEST_F(LibTextureTest, AnUnreadableTextureGivesAnEmptyPayloadAndALogEntry) {
   SetConvertToDDS(false);
-  ScopedLog log(File("textures.log"));
+  LogCapture log(File("textures.log"));
   CLibTexture* texture = Loaded("lost.tga");
   ASSERT_TRUE(tpath::Remove(File("lost.tga")));
   Entry image = WriteEntryOf(*texture, m_dir, 0);

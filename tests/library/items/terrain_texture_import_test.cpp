@@ -47,7 +47,7 @@ protected:
   }
   std::unique_ptr<CLibTexture> Import(int slot) { return std::unique_ptr<CLibTexture>(ImportTerrainTexture(m_ini.c_str(), slot)); }
 
-  ScopedLog m_log;
+  LogCapture m_log;
   std::string m_ini;
 };
 

@@ -5,32 +5,13 @@
 #include <string>
 
 #include "platform/assettools/Log.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
 namespace {
 // Sends the log to a scratch file for the test's life.
-class LogCapture {
-public:
-  LogCapture() : m_path(m_dir.file("entries.log")) {
-    ShowErrors(false);
-    SetLogFile(m_path.c_str());
-  }
-  ~LogCapture() {
-    CloseLogFile();
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_path);
-  }
-
-private:
-  TempDir m_dir;
-  std::string m_path;
-};
 }  // namespace
 
 TEST(TextureTypeEntry, ParsesFileNameAndType) {

@@ -10,6 +10,7 @@
 #include "platform/assettools/Log.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Registry.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -229,21 +230,16 @@ TEST_F(SwapFiles, FolderIsFoundIgnoringLetterCase) {
 }
 
 TEST_F(SwapFiles, MissingFilesAreSilent) {
-  TempDir logDir;
-  ShowErrors(false);
-  SetLogFile(CString(logDir.file("run.log")));
+  LogCapture log;
   SetSwapFolder(swap.path().c_str());
   DeleteLibrarySwapFiles(Guid(kGuidA));  // none there
   WriteText(swap.file(fixed), "x");
   DeleteLibrarySwapFiles(Guid(kGuidB));  // only the fixed one there
   SetSwapFolder(swap.file("no such folder").c_str());
   DeleteLibrarySwapFiles(Guid(kGuidA));
-  CloseLogFile();
-  SetLogFile(CString());
-  ShowErrors(true);
 
   EXPECT_FALSE(Exists(swap.file(fixed)));
-  EXPECT_EQ(Exists(logDir.file("run.log")) ? ReadText(logDir.file("run.log")) : std::string(), "");
+  EXPECT_EQ(log.Text(), "");
 }
 
 TEST_F(SwapFiles, TheFixedFileGoesWhicheverLibraryWasWritten) {

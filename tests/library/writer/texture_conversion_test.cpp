@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibBmp.h"
 #include "platform/mfc/CException.h"
@@ -80,7 +81,7 @@ protected:
 
   TempDir m_dir;
   ItemSwitchesScope m_switches;
-  ScopedLog m_log;
+  LogCapture m_log;
   PromptScript m_prompts;
   CTallowmereDoc m_doc;
   std::string m_source;
@@ -214,6 +215,21 @@ TEST_F(TextureConversionTest, AMissingToolIsToldAndAbandonsTheCommand) {
             "again.");
   EXPECT_EQ(m_prompts->History()[0].message.caption, LoadStringId(57344));
   EXPECT_FALSE(tpath::Exists(Dds().str()));
+}
+
+// The tool is looked for again in the folder that a scope's end puts back.
+TEST_F(TextureConversionTest, TheToolFolderPutBackIsWhereTheToolIsFound) {
+  UseFakeTool("0", true);
+  CLibBmp bmp;
+  bmp.Load(m_source.c_str());
+  {
+    SwitchesScope scope;
+    SetTextureToolFolder(m_dir.file("empty").c_str());
+    m_prompts->Answer(PromptKind::Message, IDOK, kTextureToolMissing);
+    EXPECT_THROW(bmp.GetOutputFile(0), CUserException);
+  }
+  EXPECT_EQ(bmp.GetOutputFile(0), Dds());
+  EXPECT_EQ(Runs(), 1u);
 }
 
 TEST_F(TextureConversionTest, AFailedConversionIsLoggedAndNotEmbedded) {

@@ -6,22 +6,10 @@
 #include <string>
 
 #include "platform/assettools/Log.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
-
-namespace {
-// Runs reads with the log going to a file of their own; returns what they logged.
-template <typename F>
-std::string Logged(const TempDir& dir, F reads) {
-  std::string log = dir.file("run.log");
-  SetLogFile(log.c_str());
-  reads();
-  CloseLogFile();
-  SetLogFile("");
-  return ReadText(log);
-}
-}  // namespace
 
 TEST(LibProfileC, ReadsTextureDetails) {
   TempDir dir;
@@ -55,13 +43,12 @@ TEST(LibProfileC, RequiredKeysThatAreMissingAreLogged) {
   WriteText(ini, "[sand.tga]\ncoefs=1,2\n");
   LibProfileC profile(ini.c_str());
   char buf[100];
-  std::string log = Logged(dir, [&] {
-    EXPECT_TRUE(profile.GetSubString("sand.tga", "coefs", 0, buf, sizeof buf, true));  // plain key for 0
-    EXPECT_FALSE(profile.GetSubString("sand.tga", "coefs", 2, buf, sizeof buf, true));
-    EXPECT_FALSE(profile.GetSubString("sand.tga", "Lie Text", 2, buf, sizeof buf, false));
-    EXPECT_FALSE(profile.GetString("sand.tga", "Description", buf, sizeof buf, false));
-  });
-  EXPECT_EQ(log, ini + ": section [sand.tga] has no key \"coefs[2]\"\r\n");
+  LogCapture log;
+  EXPECT_TRUE(profile.GetSubString("sand.tga", "coefs", 0, buf, sizeof buf, true));  // plain key for 0
+  EXPECT_FALSE(profile.GetSubString("sand.tga", "coefs", 2, buf, sizeof buf, true));
+  EXPECT_FALSE(profile.GetSubString("sand.tga", "Lie Text", 2, buf, sizeof buf, false));
+  EXPECT_FALSE(profile.GetString("sand.tga", "Description", buf, sizeof buf, false));
+  EXPECT_EQ(log.Text(), ini + ": section [sand.tga] has no key \"coefs[2]\"\r\n");
 }
 
 TEST(IniFile, NameIsCopiedIntoItsOwnBufferOrRefused) {

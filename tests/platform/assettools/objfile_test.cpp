@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/assettools/Log.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -22,25 +23,14 @@ namespace {
 // Captures the log of one test in a file of its own.
 class ObjTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ShowErrors(false);
-    SetLogFile(CString(dir.file("test.log")));
-  }
-  void TearDown() override {
-    CloseLogFile();
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Log() {
-    CloseLogFile();
-    return ReadText(dir.file("test.log"));
-  }
+  std::string Log() { return m_log.Text(); }
   std::string Write(const std::string& name, const std::string& text) {
     std::string path = dir.file(name);
     WriteText(path, text);
     return path;
   }
   TempDir dir;
+  LogCapture m_log;
 };
 
 std::vector<CObjFileEntity*> AllEntities(OBJFile& f) {

@@ -7,6 +7,7 @@
 #include "platform/assettools/Log.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,29 +17,24 @@ namespace {
 // Captures what the automatic service writes to stderr and to a log file.
 class AutomaticOutput {
 public:
-  explicit AutomaticOutput(bool showErrors = true) : m_log(m_dir.file("run.log")) {
+  explicit AutomaticOutput(bool showErrors = true) {
     ShowErrors(showErrors);
-    SetLogFile(CString(m_log));
     testing::internal::CaptureStderr();
   }
   ~AutomaticOutput() {
     if (!m_done) testing::internal::GetCapturedStderr();
-    SetLogFile(CString());
-    ShowErrors(true);
   }
   // Ends the capture; stderr and the log's bytes.
   void Finish() {
     m_stderr = testing::internal::GetCapturedStderr();
     m_done = true;
-    CloseLogFile();
-    m_logText = ReadText(m_log);
+    m_logText = m_log.Text();
   }
   const std::string& Stderr() const { return m_stderr; }
   const std::string& Log() const { return m_logText; }
 
 private:
-  TempDir m_dir;
-  std::string m_log;
+  LogCapture m_log;
   std::string m_stderr, m_logText;
   bool m_done = false;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/assettools/Log.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -317,16 +318,13 @@ TEST_F(Registry, GarbageLinesAreSkippedAndKeptInABackup) {
   EXPECT_EQ(Subkeys("Software"), std::vector<std::string>{"Velkaro"});
 
   // The first change keeps the unreadable file beside the new one and says so.
-  std::string log = dir.file("run.log");
-  SetLogFile(log.c_str());
+  LogCapture log;
   {
     CRegistry reg(HKEY_LOCAL_MACHINE, "Libraries");
     ASSERT_TRUE(reg.OpenKey("{2}"));
   }
-  CloseLogFile();
-  SetLogFile("");
   EXPECT_TRUE(ReadText(Machine() + ".bak") == garbage);
-  EXPECT_EQ(ReadText(log), Machine() + ": 11 unreadable lines were dropped; the previous file is kept as " +
+  EXPECT_EQ(log.Text(), Machine() + ": 11 unreadable lines were dropped; the previous file is kept as " +
                               Machine() + ".bak\r\n");
   EXPECT_EQ(Subkeys(kLibraries), (std::vector<std::string>{"{1}", "{2}"}));
   EXPECT_EQ(Value("Software\\Velkaro\\Tarnholt", "InstallDir"), "C:\\Game");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "platform/win/AtomicFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -59,6 +63,27 @@ TEST(PathLayer, SplitAndMakeAreInverse) {
   _splitpath(("x/" + longName + ".tga").c_str(), drive, dir, fname, ext);
   EXPECT_EQ(std::string(fname).size(), size_t(_MAX_FNAME - 1));  // cut, not overrun
   EXPECT_STREQ(ext, ".tga");
+}
+
+TEST(PathLayer, ReadWholeFileReadsRegularFilesWithinTheLimit) {
+  TempDir dir;
+  WriteBytes(dir.file("Data/Five.bin"), {1, 2, 0, 4, 5});
+  WriteText(dir.file("empty.txt"), "");
+  std::vector<uint8_t> bytes{9};
+  ASSERT_EQ(tpath::ReadWholeFile(dir.file("data/five.BIN"), bytes), tpath::ReadStatus::Ok);  // through the path layer
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 0, 4, 5}));
+  std::string text = "old";
+  EXPECT_EQ(tpath::ReadWholeFile(dir.file("Data/Five.bin"), text, 5), tpath::ReadStatus::Ok);
+  EXPECT_EQ(text, std::string("\x01\x02\x00\x04\x05", 5));
+  EXPECT_EQ(tpath::ReadWholeFile(dir.file("empty.txt"), text), tpath::ReadStatus::Ok);
+  EXPECT_EQ(text, "");
+
+  EXPECT_EQ(tpath::ReadWholeFile(dir.file("Data/Five.bin"), bytes, 4), tpath::ReadStatus::TooLarge);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(tpath::ReadWholeFile(dir.file("missing.bin"), bytes), tpath::ReadStatus::CannotOpen);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(tpath::ReadWholeFile(dir.file("Data"), bytes), tpath::ReadStatus::CannotOpen);
+  EXPECT_EQ(errno, EISDIR);
 }
 
 TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {

@@ -15,6 +15,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/win/Path.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -43,19 +44,9 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 class RunAndWaitTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  void TearDown() override {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Log() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
+  std::string Log() { return m_log.Text(); }
   TempDir m_dir;
+  LogCapture m_log;
 };
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "library/ProgramSwitches.h"
+
+ProgramSwitches& Switches() {
+  static ProgramSwitches switches;
+  return switches;
+}

@@ -1,0 +1,32 @@
+#include "platform/win/Ascii.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Ascii, OnlyAsciiLettersChangeCase) {
+  EXPECT_EQ(ascii::Lower("Grass-01 TGA"), "grass-01 tga");
+  // "\xC3\x89" is UTF-8 for an upper-case E with acute accent: kept as it is.
+  EXPECT_EQ(ascii::Lower("\xC3\x89T\xC3\xA9"), "\xC3\x89t\xC3\xA9");
+  EXPECT_EQ(ascii::ToUpper('q'), 'Q');
+  EXPECT_EQ(ascii::ToUpper('['), '[');
+  EXPECT_EQ(ascii::ToLower('@'), '@');
+}
+
+TEST(Ascii, EqualNoCaseComparesEveryByte) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } const kCases[] = {
+      {"Libraries", "LIBRARIES", true},
+      {"", "", true},
+      {"abc", "abcd", false},
+      {"\xC3\x89", "\xC3\xA9", false},  // no case outside ASCII
+      {"a[", "A{", false},              // '[' and '{' are 32 apart but not letters
+  };
+  for (const Case& c : kCases) EXPECT_EQ(ascii::EqualNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+  EXPECT_FALSE(ascii::EqualNoCase(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
+}
+
+}  // namespace
