@@ -229,6 +229,8 @@ private:
   bool m_useTHMap;
   int32_t* m_pFaces;
 };
+// The virtual table's pointer, then the fields without padding.
+static_assert(sizeof(CTerrainMesh) == 113);
 
 #pragma pack(pop)
 
