@@ -1,6 +1,7 @@
 #include "app/InteractiveStart.h"
 #include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
+#include "course/CourseCommands.h"
 #include "platform/mfc/CException.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
@@ -13,7 +14,10 @@ void RunDocumentCommand(CDocument* document, UINT id) {
   auto* doc = dynamic_cast<CTallowmereDoc*>(document);
   if (!doc) return;
   try {
-    doc->OnCommand(id);
+    if (IsCourseCommand(id))
+      RunCourseCommand(*doc, id);
+    else
+      doc->OnCommand(id);
   } catch (CException& e) {
     CString text = e.GetErrorMessage();
     if (!text.IsEmpty()) AppMessageBox(text, ids::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
@@ -53,7 +57,7 @@ int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv) {
     // Commands whose handlers are not built stay disabled.
     editor.MainFrame()->SetDocumentCommands(
         {[](CDocument* document) { return document->IsKindOf(RUNTIME_CLASS(CTallowmereDoc)); },
-         &RunDocumentCommand, &CTallowmereDoc::HasCommand});
+         &RunDocumentCommand, [](UINT id) { return CTallowmereDoc::HasCommand(id) || IsCourseCommand(id); }});
   });
   app.SetActiveViewSource(nullptr);
   app.SetDocumentOpener(nullptr);

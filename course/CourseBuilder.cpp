@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course/ColorPasses.h"
 #include "shared/CourseFiles.h"
 #include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/util/Guid.h"
 #include "platform/util/Random.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
@@ -20,6 +22,8 @@ constexpr const char* kCourseIdKey = "Course Id";
 constexpr const char* kPatchWidthKey = "patch width";
 constexpr const char* kScaleKey = "scale";
 constexpr const char* kTempDatPrefix = "dat";
+// The course that gets no colour passes.
+constexpr const char* kNoColorPassesCourseId = "{F81AC867-02E1-4BB1-A756-64024CE9D063}";
 // Long enough for any path a setting holds: paths are never cut short.
 constexpr int kPathReadLength = 32767;
 
@@ -106,16 +110,24 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
   }
   m_bCourseWritten = true;
 
-  // Reflection, lighting and coastline data, then the colour passes.
+  // Reflection, lighting and coastline data.
   if (reflections != 0 || lighting != 0 || coastline != 0)
     Error(FormatC("No reflection, lighting or coastline data was generated for %s (choices %d, %d, %d): that part of "
                   "Create Course is not built yet.",
                   course.c_str(), reflections, lighting, coastline)
               .c_str(),
           false);
-  Error(FormatC("The colour passes were not run over %s: that part of Create Course is not built yet.", course.c_str())
-            .c_str(),
-        false);
+
+  // Seams averaged first, so that the skirts take the averaged terrain.
+  if (!WantsColorPasses()) return;
+  AverageSeamVertexColors(course.c_str());
+  ColorFlaggedPolysFromTerrain(course.c_str());
+}
+
+bool CCourseBuilder::WantsColorPasses() const {
+  GUID excluded;
+  CGUIDUtils::GUIDFromString(kNoColorPassesCourseId, &excluded);
+  return !CGUIDUtils::IsEqualGuid(&m_courseId, &excluded);
 }
 
 bool TakeCourseScale(CTallowmereDoc& doc) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/coursecompiler/Light.h"
 #include "tests/support/CourseFixtures.h"
 
 namespace testing_support {
@@ -19,6 +20,9 @@ std::string WriteTriangleCourse(const TempDir& dir, const std::string& name, con
                                 const CourseSpec& spec) {
   GUID library = WriteRegisteredLibrary(dir.file(name + ".QZB"), spec.renderFlags);
   GUID id = TestGuid(9);
+  // The corners keep the colours they are given: no lighting.
+  const bool colorOnly = BaseLightC::IsVertexColorOnly();
+  BaseLightC::VertexColorOnly(true);
   GameCompiler compiler(&id, 0.0f, 0.0f, spec.size, spec.size, name.c_str(), spec.patchWidth);
   compiler.SetPolyIndexSize(4);
   for (int texture = 0; texture < static_cast<int>(spec.renderFlags.size()); ++texture) {
@@ -37,6 +41,7 @@ std::string WriteTriangleCourse(const TempDir& dir, const std::string& name, con
   }
   const std::string path = dir.file(name + ".QZK");
   EXPECT_TRUE(compiler.Write(path.c_str()));
+  BaseLightC::VertexColorOnly(colorOnly);
   return path;
 }
 

@@ -48,8 +48,8 @@ struct CourseSpec {
 };
 
 // Compiles the triangles (each on three vertices of its own, one
-// AddTerrainPolys per texture in texture order) into "name.QZK" in the
-// folder; returns its path. Failures are reported through gtest.
+// AddTerrainPolys per texture in texture order, their colours as given, not
+// lit) into "name.QZK" in the folder; returns its path. Failures are reported through gtest.
 std::string WriteTriangleCourse(const TempDir& dir, const std::string& name, const std::vector<CourseTriangle>& triangles,
                                 const CourseSpec& spec = {});
 

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/coursedata/CourseCheck.h"
+#include "platform/win/LowIo.h"
+#include "shared/CompilerTypes.h"
+#include "shared/PolyObject.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Registry.h"
 #include "tests/support/TestSupport.h"
@@ -117,6 +121,12 @@ float GetFloat(const std::vector<uint8_t>& bytes, size_t at) {
   const uint32_t u = Get32(bytes, at);
   std::memcpy(&f, &u, sizeof(f));
   return f;
+}
+
+std::vector<size_t> PatchRecords(const std::vector<uint8_t>& course) {
+  std::vector<size_t> records;
+  for (int i = 0; i < Get16s(course, 0x46); ++i) records.push_back(Get32(course, 0x104) + 310u * static_cast<size_t>(i));
+  return records;
 }
 
 namespace {
@@ -248,6 +258,62 @@ GUID WriteRegisteredLibrary(const std::string& path, const std::vector<uint32_t>
   std::memcpy(&guid, b.guid, sizeof(guid));
   RegisterLibraryFile(guid, path);
   return guid;
+}
+
+std::vector<uint8_t> StoredTree(const TempDir& dir, const float least[3], const float greatest[3]) {
+  tagPolyObject* tree = CreateEmptyPolyObject(1);
+  EXPECT_NE(tree->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
+  TerrainVertex* v = tree->PointsOf(0);
+  v[0] = TerrainVertex{least[0], least[1], least[2], 0, 0, 0, 0, 0};
+  v[1] = TerrainVertex{least[0], greatest[1], greatest[2], 0, 0, 0, 0, 0};
+  v[2] = TerrainVertex{greatest[0], least[1], least[2], 0, 0, 0, 0, 0};
+  tree->PolysOf(0)[0] = tagPolyTriangle{{0, 1, 2}};
+  tree->SetExtents(least[0], least[1], least[2]);
+  tree->UpdateExtents(greatest[0], greatest[1], greatest[2]);
+  const std::string path = dir.file("stored-tree.bin");
+  {
+    TFile file;
+    EXPECT_TRUE(file.Open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
+    EXPECT_TRUE(tree->Write(file));
+  }
+  DeletePolyObject(tree);
+  return ReadBytes(path);
+}
+
+std::string CourseProblems(const std::vector<uint8_t>& bytes) {
+  CourseCheckOptions options;
+  options.full = true;
+  options.checksum = true;
+  std::string text;
+  for (const std::string& problem : ValidateCourseFile(bytes, options)) text += problem + "\n";
+  return text;
+}
+
+std::string WriteTreeCourse(const TempDir& dir, const std::string& name, float width, float depth, int patchWidth,
+                            const std::vector<TreeSpot>& trees) {
+  const float least[3] = {-1, 0, -1}, greatest[3] = {1, 4, 1};
+  GUID library = WriteRegisteredLibrary(dir.file(name + ".QZB"), {0}, StoredTree(dir, least, greatest));
+
+  GUID id = TestGuid(7);
+  GameCompiler compiler(&id, 0.0f, 0.0f, width, depth, name.c_str(), patchWidth);
+  const TerrainVertex ground[4] = {{0, 0, 0, 0xFF808080u, 0, 0, 0, 0},
+                                   {0, 0, depth, 0xFF808080u, 0, 0, 0, 0},
+                                   {width, 0, 0, 0xFF808080u, 0, 0, 0, 0},
+                                   {width, 0, depth, 0xFF808080u, 0, 0, 0, 0}};
+  const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+  compiler.SetPolyIndexSize(2);
+  EXPECT_TRUE(compiler.AddTerrainPolys(0, &library, 4, ground, 2, triangles));
+  for (const TreeSpot& spot : trees) {
+    tagPolyObject* locator = CreateEmptyPolyObject(0);
+    locator->SetExtents(spot.x - 0.5f, spot.y, spot.z - 0.5f);
+    locator->UpdateExtents(spot.x + 0.5f, spot.y + 1.0f, spot.z + 0.5f);
+    EXPECT_TRUE(compiler.Add3DObject(locator, nullptr, spot.angle, 0, &library));
+    DeletePolyObject(locator);
+  }
+  compiler.AssignTextureCoords();
+  const std::string path = dir.file(name + ".QZK");
+  EXPECT_TRUE(compiler.Write(path.c_str()));
+  return path;
 }
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win/Types.h"
+#include "tests/support/TestSupport.h"
 
 class CourseCompiler;
 
@@ -48,6 +49,10 @@ struct WalkedTriangle {
   uint32_t color[3];
 };
 
+// The file offsets of the patch records, in table order (the table's offset
+// at 0x104, the patch count at 0x046, 310 bytes a record).
+std::vector<size_t> PatchRecords(const std::vector<uint8_t>& course);
+
 // Every patch's triangles in the order of its triangle table.
 void ForEachCourseTriangle(const std::vector<uint8_t>& course, const std::function<void(const WalkedTriangle&)>& visit);
 
@@ -74,5 +79,30 @@ void RegisterLibraryFile(const GUID& guid, const std::string& path);
 // its GUID.
 GUID WriteRegisteredLibrary(const std::string& path, const std::vector<uint32_t>& renderFlags,
                             const std::vector<uint8_t>& tree = {});
+
+// The stored bytes of a one-triangle tree whose extents run from `least` to
+// `greatest` (x, y, z): corners (least x, least y, least z), (least x,
+// greatest y, greatest z), (greatest x, least y, least z). Written through a
+// scratch file in the folder.
+std::vector<uint8_t> StoredTree(const TempDir& dir, const float least[3], const float greatest[3]);
+
+// Every problem that qzkcheck finds in the course (its full check with the
+// checksum), one a line; "" for a sound course.
+std::string CourseProblems(const std::vector<uint8_t>& bytes);
+
+// A tree of a tree course: where it stands (its locator's centre and least
+// y) and its turn.
+struct TreeSpot {
+  float x, y, z;
+  float angle;
+};
+
+// Writes a course of width by depth units (from the origin) in patches of
+// patchWidth, its ground two flat triangles, with tree 0 of a library of its
+// own (registered; a tree whose extents run from (-1, 0, -1) to (1, 4, 1))
+// at each spot, in the order given; returns its path ("name.QZK" in the
+// folder). Failures are reported through gtest.
+std::string WriteTreeCourse(const TempDir& dir, const std::string& name, float width, float depth, int patchWidth,
+                            const std::vector<TreeSpot>& trees);
 
 }  // namespace testing_support

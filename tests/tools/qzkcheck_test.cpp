@@ -40,24 +40,8 @@ private:
 std::vector<uint8_t> FullCourse(const TempDir& dir) {
   QuietLog log;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
-  tagPolyObject* tree = CreateEmptyPolyObject(1);
-  EXPECT_NE(tree->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
-  TerrainVertex* v = tree->PointsOf(0);
-  v[0] = TerrainVertex{-1, 0, -1, 0, 0, 0, 0, 0};
-  v[1] = TerrainVertex{-1, 5, 2, 0, 0, 0, 0, 0};
-  v[2] = TerrainVertex{2, 0, -1, 0, 0, 0, 0, 0};
-  tagPolyTriangle* t = tree->PolysOf(0);
-  t[0] = tagPolyTriangle{{0, 1, 2}};
-  tree->SetExtents(-1, 0, -1);
-  tree->UpdateExtents(2, 5, 2);
-  const std::string treePath = dir.file("tree.bin");
-  {
-    TFile file;
-    EXPECT_TRUE(file.Open(treePath.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
-    EXPECT_TRUE(tree->Write(file));
-  }
-  DeletePolyObject(tree);
-  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0, 0x80}, ReadBytes(treePath));
+  const float least[3] = {-1, 0, -1}, greatest[3] = {2, 5, 2};
+  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0, 0x80}, StoredTree(dir, least, greatest));
 
   HeightField field;
   field.cells = 8;
