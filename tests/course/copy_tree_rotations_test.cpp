@@ -23,21 +23,9 @@ namespace {
 
 using Rotation = std::array<uint8_t, 4>;
 
-// The offsets of every tree record's rotation, by the literal offsets of
-// docs/qzk-format.md: a patch record's tree count at 0x02F, its trees at
-// the offset at 0x08D from the record, 52 bytes each, the rotation at 0x10.
-std::vector<size_t> RotationOffsets(const std::vector<uint8_t>& b) {
-  std::vector<size_t> out;
-  for (size_t record : PatchRecords(b)) {
-    const size_t trees = record + static_cast<size_t>(Get32s(b, record + 0x8D));
-    for (int t = 0; t < Get16s(b, record + 0x2F); ++t) out.push_back(trees + 52 * static_cast<size_t>(t) + 0x10);
-  }
-  return out;
-}
-
 std::vector<Rotation> Rotations(const std::vector<uint8_t>& b) {
   std::vector<Rotation> out;
-  for (size_t at : RotationOffsets(b)) out.push_back(Rotation{b[at], b[at + 1], b[at + 2], b[at + 3]});
+  for (size_t at : TreeRotationOffsets(b)) out.push_back(Rotation{b[at], b[at + 1], b[at + 2], b[at + 3]});
   return out;
 }
 
@@ -47,7 +35,7 @@ bool OnlyRotationsDiffer(const std::vector<uint8_t>& before, const std::vector<u
   if (before.size() != after.size()) return false;
   std::vector<bool> may(before.size(), false);
   for (size_t i = 0x12; i < 0x16; ++i) may[i] = true;
-  for (size_t at : RotationOffsets(before))
+  for (size_t at : TreeRotationOffsets(before))
     for (size_t i = 0; i < 4; ++i) may[at + i] = true;
   for (size_t i = 0; i < before.size(); ++i)
     if (before[i] != after[i] && !may[i]) return false;
@@ -140,7 +128,7 @@ TEST_F(CopyTreeRotationsTest, TreesThatDoNotMatchAreLoggedAndStillTurned) {
     destination = WriteTreeCourse(dir, "destination", 39, 9, 10, Trees(-0.25f, c.y));
     if (c.otherId >= 0) {
       std::vector<uint8_t> b = ReadBytes(destination);
-      b[RotationOffsets(b)[static_cast<size_t>(c.otherId)] + 4] = 7;  // the int32 at 0x14
+      b[TreeRotationOffsets(b)[static_cast<size_t>(c.otherId)] + 4] = 7;  // the int32 at 0x14
       FixChecksum(b);
       WriteBytes(destination, b);
     }

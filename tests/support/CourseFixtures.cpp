@@ -129,6 +129,15 @@ std::vector<size_t> PatchRecords(const std::vector<uint8_t>& course) {
   return records;
 }
 
+std::vector<size_t> TreeRotationOffsets(const std::vector<uint8_t>& course) {
+  std::vector<size_t> out;
+  for (size_t record : PatchRecords(course)) {
+    const size_t trees = record + static_cast<size_t>(Get32s(course, record + 0x8D));
+    for (int t = 0; t < Get16s(course, record + 0x2F); ++t) out.push_back(trees + 52 * static_cast<size_t>(t) + 0x10);
+  }
+  return out;
+}
+
 namespace {
 // A patch record's literal fields.
 struct PatchView {

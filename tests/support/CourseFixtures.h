@@ -53,6 +53,11 @@ struct WalkedTriangle {
 // at 0x104, the patch count at 0x046, 310 bytes a record).
 std::vector<size_t> PatchRecords(const std::vector<uint8_t>& course);
 
+// The file offsets of every tree record's rotation, patch by patch: a patch
+// record's tree count at 0x02F, its trees at the offset at 0x08D from the
+// record, 52 bytes each, the rotation at 0x10.
+std::vector<size_t> TreeRotationOffsets(const std::vector<uint8_t>& course);
+
 // Every patch's triangles in the order of its triangle table.
 void ForEachCourseTriangle(const std::vector<uint8_t>& course, const std::function<void(const WalkedTriangle&)>& visit);
 
