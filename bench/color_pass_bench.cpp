@@ -21,7 +21,6 @@
 // checked with the full checks of qzkcheck. The work folder is a fresh
 // temporary one, removed at the end unless --keep names one to use.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChildRun.h"
 #include "course/ColorPasses.h"
 #include "course/TerrainMesh.h"
 #include "platform/assettools/Log.h"
@@ -62,16 +62,6 @@ struct Options {
   int probes = 200000;
   std::string keep;
 };
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 float Height(float x, float z) { return 30.0f * std::sin(x * 0.0033f) * std::cos(z * 0.0042f) + 0.002f * x; }
 
@@ -201,12 +191,12 @@ double TimePasses(const std::string& original, const std::string& work, int runs
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
     if (!CopyFile(original, work)) return -1;
-    const double start = Now();
+    const double start = bench::Now();
     first(work.c_str());
     if (second) second(work.c_str());
-    times.push_back(Now() - start);
+    times.push_back(bench::Now() - start);
   }
-  return Median(times);
+  return bench::Median(times);
 }
 
 struct QueryRate {
@@ -221,10 +211,10 @@ QueryRate TimeQueries(CTerrainMesh& mesh, float size, int probes) {
   for (auto& p : points) p = {coordinate(random), coordinate(random)};
   TerrainHeightInfo info;
   QueryRate rate;
-  const double start = Now();
+  const double start = bench::Now();
   for (const auto& [x, z] : points)
     if (mesh.TerrainHeightFromTable(x, z, kTerrainBeneathMask, info)) ++rate.found;
-  rate.perSecond = static_cast<double>(probes) / (Now() - start);
+  rate.perSecond = static_cast<double>(probes) / (bench::Now() - start);
   return rate;
 }
 
@@ -266,7 +256,7 @@ int main(int argc, char** argv) {
 
   const std::string original = work + "/course.QZK", copy = work + "/copy.QZK";
   const int n = o.size;
-  double start = Now();
+  double start = bench::Now();
   const GUID library = WriteLibrary(work + "/bench.QZB");
   if (!WriteCourse(original, library, n)) {
     std::fprintf(stderr, "color_pass_bench: the course was not written; see %s/bench.log\n", work.c_str());
@@ -276,7 +266,7 @@ int main(int argc, char** argv) {
   std::printf("%d x %d cells: %lld triangles and %d skirt triangles; %zu non-skirt vertices; course of %.1f MiB "
               "written in %.1f s\n",
               n, n, 2LL * n * n, 8 * n, vertices.size(), static_cast<double>(fs::file_size(original)) / (1 << 20),
-              Now() - start);
+              bench::Now() - start);
 
   const double averaging = TimePasses(original, copy, o.runs, &AverageSeamVertexColors, nullptr);
   const double skirts = TimePasses(original, copy, o.runs, &ColorFlaggedPolysFromTerrain, nullptr);
@@ -284,12 +274,12 @@ int main(int argc, char** argv) {
   std::vector<double> sorts;
   for (int r = 0; r < o.runs; ++r) {
     std::vector<TerrainVertex> v = vertices;
-    start = Now();
+    start = bench::Now();
     std::sort(v.begin(), v.end(),
               [](const TerrainVertex& a, const TerrainVertex& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
-    sorts.push_back(Now() - start);
+    sorts.push_back(bench::Now() - start);
   }
-  const double sort = Median(sorts);
+  const double sort = bench::Median(sorts);
   std::printf("averaging    %8.3f s\nskirts       %8.3f s\nboth passes  %8.3f s\nstd::sort    %8.3f s\n", averaging,
               skirts, both, sort);
   std::printf("both passes / std::sort: %.2f (goal: at most 2)\n", both / sort);
@@ -313,9 +303,9 @@ int main(int argc, char** argv) {
   }
   const float size = static_cast<float>(n) * kCell;
   CTerrainMesh table;
-  start = Now();
+  start = bench::Now();
   table.CreateTHMapTable(&course, D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{size, 0, size}, 0x7FFFFFFF, 8, 8);
-  std::printf("THMap table (cells of 8) built in %.2f s\n", Now() - start);
+  std::printf("THMap table (cells of 8) built in %.2f s\n", bench::Now() - start);
   const QueryRate tableRate = TimeQueries(table, size, o.probes);
   CTerrainMesh mapped;
   mapped.UseTHMap(true);
