@@ -17,7 +17,8 @@ public:
 
   std::vector<std::string> Run() {
     if (CheckHeader() && CheckSections() && CheckPatches()) CheckTotals();
-    if ((m_options.full || m_options.checksum) && !Stopped() && m_bytes.size() >= qzk::kHeaderSize) {
+    // The checksum means something only for a whole file of this format.
+    if ((m_options.full || m_options.checksum) && !Stopped() && m_identified) {
       const DWORD stored = Read<uint32_t>(offsetof(tagCourse, m_checksum));
       const DWORD computed = CourseFileChecksum(m_bytes);
       if (stored != computed) Problem("checksum: 0x%08X is stored, the file's is 0x%08X", stored, computed);
@@ -74,6 +75,7 @@ private:
                 m_info.m_fileSize);
       return false;
     }
+    m_identified = true;
     const size_t before = m_problems.size();
     struct Fixed {
       const char* what;
@@ -723,6 +725,7 @@ private:
   uint64_t m_patchTableEnd = 0;
   Section m_section[qzk::kSectionCount];
   uint64_t m_totalTriangles = 0, m_totalVertices = 0, m_totalTrees = 0, m_descriptorSizes = 0;
+  bool m_identified = false;  // a whole course of this version
   bool m_anyVertex = false;
   float m_lo[3] = {}, m_hi[3] = {};
 };

@@ -4,7 +4,7 @@
 
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/coursecompiler/Light.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 namespace testing_support {
 

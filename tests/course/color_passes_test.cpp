@@ -21,7 +21,7 @@
 #include "shared/CompiledCourse.h"
 #include "tests/course/CourseWorld.h"
 #include "tests/course/TerrainCourses.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 using namespace testing_support;
 

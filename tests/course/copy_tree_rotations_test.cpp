@@ -14,7 +14,7 @@
 #include "platform/util/FileMapper.h"
 #include "shared/CompiledCourse.h"
 #include "tests/course/CourseWorld.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/PromptScript.h"
 
 using namespace testing_support;

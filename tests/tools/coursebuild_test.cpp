@@ -17,7 +17,7 @@
 #include "platform/win/Path.h"
 #include "shared/CourseData.h"
 #include "tests/library/items/ItemTestSupport.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;

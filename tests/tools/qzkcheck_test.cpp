@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
-#include "platform/win/LowIo.h"
 #include "shared/CompiledCourse.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -19,29 +18,15 @@ using namespace testing_support;
 namespace {
 ToolRun RunQzkCheck(const std::vector<std::string>& args, const TempDir& dir) { return RunTool("qzkcheck", args, dir.path()); }
 
-class QuietLog {
-public:
-  QuietLog() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~QuietLog() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-
-private:
-  TempDir m_dir;
-};
-
 // A course with two patches, trees of a registered library, a panorama, a
 // gallery and position and situation files: every section the compiler
 // writes.
 std::vector<uint8_t> FullCourse(const TempDir& dir) {
-  QuietLog log;
+  LogCapture log;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
-  const float least[3] = {-1, 0, -1}, greatest[3] = {2, 5, 2};
-  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0, 0x80}, StoredTree(dir, least, greatest));
+  const float lo[3] = {-1, 0, -1}, hi[3] = {2, 5, 2};
+  const std::vector<uint8_t> tree = StoredBoxObject(lo, hi, dir.file("tree.bin"));
+  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0, 0x80}, tree);
 
   HeightField field;
   field.cells = 8;
@@ -164,4 +149,14 @@ TEST(QzkCheckTool, NoArgumentOrAnUnreadableFileExitsTwo) {
   const ToolRun run = RunQzkCheck({dir.file("missing.QZK")}, dir);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, dir.file("missing.QZK") + ": cannot be read\n");
+}
+
+TEST(QzkCheckTool, AFileOfAnotherKindGetsOneLine) {
+  TempDir dir;
+  LibraryFileBuilder library;
+  const std::string path = dir.file("library.QZB");
+  WriteBytes(path, library.Build());
+  const ToolRun run = RunQzkCheck({path}, dir);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, path + ": not a compiled course: the tag at 0x108 is not \"TQZK\"\n");
 }

@@ -2,43 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/assettools/Log.h"
-#include "platform/win/LowIo.h"
 #include "platform/coursecompiler/Light.h"
 #include "platform/coursedata/CourseCheck.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
 namespace {
-
-// Collects the log entries written while it lives.
-class LogCapture {
-public:
-  LogCapture() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~LogCapture() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
-
-private:
-  TempDir m_dir;
-};
 
 std::vector<std::string> FullCheck(const std::vector<uint8_t>& bytes) {
   CourseCheckOptions options;
@@ -144,10 +126,12 @@ TEST(CourseCompiler, TwoBuildsOfTheSameInputsGiveTheSameBytes) {
     compiler.AssignTextureCoords();
     const std::string path = dir.file("twice" + std::to_string(build) + ".QZK");
     ASSERT_TRUE(compiler.Write(path.c_str()));
-    if (build == 0)
+    if (build == 0) {
       first = ReadBytes(path);
-    else
+      EXPECT_EQ(Lines(FullCheck(first)), "");
+    } else {
       EXPECT_TRUE(ReadBytes(path) == first);
+    }
   }
   EXPECT_FLOAT_EQ(GetFloat(first, 0x120), 12.0f);
 }
@@ -395,21 +379,9 @@ TEST(CourseCompiler, PlacedThingsGoIntoTheirSections) {
   LogCapture log;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   // A tree whose extents run from (-1, 0, -3) to (4, 6, 1).
-  tagPolyObject* tree = CreateEmptyPolyObject(1);
-  ASSERT_NE(tree->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
-  tree->PointsOf(0)[0] = At(-1, 0, -3);
-  tree->PointsOf(0)[1] = At(-1, 6, 1);
-  tree->PointsOf(0)[2] = At(4, 0, -3);
-  tree->PolysOf(0)[0] = tagPolyTriangle{{0, 1, 2}};
-  tree->SetExtents(-1, 0, -3);
-  tree->UpdateExtents(4, 6, 1);
-  {
-    TFile file;
-    ASSERT_TRUE(file.Open(dir.file("tree.bin").c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
-    ASSERT_TRUE(tree->Write(file));
-  }
-  DeletePolyObject(tree);
-  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0}, ReadBytes(dir.file("tree.bin")));
+  const float lo[3] = {-1, 0, -3}, hi[3] = {4, 6, 1};
+  const std::vector<uint8_t> tree = StoredBoxObject(lo, hi, dir.file("tree.bin"));
+  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0}, tree);
   GUID course = TestGuid(6);
   GameCompiler compiler(&course, 0, 0, 100, 100, "Placed", 50);
   tagPolyObject* locator = CreateEmptyPolyObject(0);
@@ -503,4 +475,85 @@ TEST(CourseCompiler, TheCourseLightsColourTheVerticesWhenItIsWritten) {
   BaseLightC::VertexColorOnly(true);
   EXPECT_EQ(firstColour("own.QZK"), 0xFF000000u);
   BaseLightC::VertexColorOnly(false);
+}
+
+TEST(CourseCompiler, AnEmptyCourseIsTheseBytes) {
+  // Worked out from docs/qzk-format.md: the header, 8 descriptors, one patch
+  // record (0x3BC), the empty texture and library sections and the position
+  // record (1266), then the patch's block (1380): a 3D object head of no
+  // group, padded to 64 bytes, which all its tables point past.
+  std::vector<uint8_t> expected(1444, 0);
+  Put16(expected, 0x000, 1);
+  const GUID guid = TestGuid(8);
+  std::memcpy(expected.data() + 0x002, &guid, 16);
+  std::memcpy(expected.data() + 0x016, "Empty", 5);
+  Put32(expected, 0x03E, 1380);
+  Put32(expected, 0x042, 114 + 64);
+  Put16(expected, 0x046, 1);
+  Put16(expected, 0x04C, 8);
+  Put32(expected, 0x06C, 0x324);
+  Put32(expected, 0x090, 0x396);
+  Put32(expected, 0x0CC, 0x3A9);
+  Put32(expected, 0x0E0, 1266);
+  Put32(expected, 0x0E4, 0x3BC);
+  Put32(expected, 0x0E8, 0x41200000u);  // 10.0f
+  Put32(expected, 0x0F0, 0x41200000u);
+  Put32(expected, 0x104, 0x3BC);
+  std::memcpy(expected.data() + 0x108, "TQZK", 4);
+  Put32(expected, 0x10C, 1444);
+  Put32(expected, 0x110, 10);
+  Put16(expected, 0x114, 1);
+  Put16(expected, 0x116, 1);
+  Put32(expected, 0x120, 0x3F800000u);  // 1.0f
+  auto descriptor = [&](int section, uint32_t at, uint32_t size) {
+    for (int k = 0; k < 3; ++k) Put32(expected, 0x324 + 19u * static_cast<size_t>(section) + 4u * static_cast<size_t>(k), at);
+    Put32(expected, 0x324 + 19u * static_cast<size_t>(section) + 12, size);
+  };
+  descriptor(0, 1266, 0);
+  descriptor(1, 1266, 0);
+  descriptor(2, 1266, 114);
+  const size_t p = 0x3BC;
+  for (int k = 0; k < 3; ++k) Put32(expected, p + 4u * static_cast<size_t>(k), 1380);
+  Put32(expected, p + 0x0C, 64);
+  Put16(expected, p + 0x1B, 10);
+  Put16(expected, p + 0x1D, 10);
+  for (size_t field : {0x45u, 0x59u, 0x71u, 0x75u, 0x91u}) Put32(expected, p + field, 1444 - 956);
+  Put32(expected, p + 0x81, 1380 - 956);
+  const int low[4] = {0, 2, 5, 7}, high[4] = {2, 5, 7, 10};
+  for (int k = 0; k < 16; ++k) {
+    const size_t at = 2u * static_cast<size_t>(k);
+    Put16(expected, p + 0xB6 + at, static_cast<uint16_t>(low[k % 4]));
+    Put16(expected, p + 0xD6 + at, static_cast<uint16_t>(high[k / 4]));
+    Put16(expected, p + 0xF6 + at, static_cast<uint16_t>(high[k % 4]));
+    Put16(expected, p + 0x116 + at, static_cast<uint16_t>(low[k / 4]));
+  }
+  Put32(expected, 0x012, static_cast<uint32_t>(crc32(0, expected.data(), static_cast<uInt>(expected.size()))));
+
+  TempDir dir;
+  LogCapture log;
+  GUID course = guid;
+  GameCompiler compiler(&course, 0, 0, 10, 10, "Empty", 10);
+  ASSERT_TRUE(compiler.Write(dir.file("empty.QZK").c_str()));
+  EXPECT_EQ(Hex(ReadBytes(dir.file("empty.QZK"))), Hex(expected));
+}
+
+namespace {
+std::vector<int> g_progress;
+void RecordProgress(int percent) { g_progress.push_back(percent); }
+}  // namespace
+
+TEST(CourseCompiler, WriteReportsItsProgressFromNoneToAll) {
+  TempDir dir;
+  LogCapture log;
+  HeightField field;
+  field.cells = 30;
+  GUID course = TestGuid(1), library = TestGuid(2);
+  GameCompiler compiler(&course, 0, 0, field.Size(), field.Size(), "progress", 50);
+  ASSERT_TRUE(FeedHeightField(compiler, field, &library));
+  g_progress.clear();
+  ASSERT_TRUE(compiler.Write(dir.file("p.QZK").c_str(), RecordProgress));
+  ASSERT_GE(g_progress.size(), 3u);
+  EXPECT_EQ(g_progress.front(), 0);
+  EXPECT_EQ(g_progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(g_progress.begin(), g_progress.end()));
 }

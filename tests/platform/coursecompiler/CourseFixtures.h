@@ -75,6 +75,10 @@ float GetFloat(const std::vector<uint8_t>& bytes, size_t at);
 // A GUID for test courses and libraries.
 GUID TestGuid(uint8_t last);
 
+// The stored bytes of a one-triangle poly object whose extents run from
+// (lo x, lo y, lo z) to (hi x, hi y, hi z), written through `scratchFile`.
+std::vector<uint8_t> StoredBoxObject(const float lo[3], const float hi[3], const std::string& scratchFile);
+
 // Registers `path` as the file of the library `guid` in the registry now in
 // use (point TALLOWMERE_REGISTRY at a scratch folder first).
 void RegisterLibraryFile(const GUID& guid, const std::string& path);
@@ -84,12 +88,6 @@ void RegisterLibraryFile(const GUID& guid, const std::string& path);
 // its GUID.
 GUID WriteRegisteredLibrary(const std::string& path, const std::vector<uint32_t>& renderFlags,
                             const std::vector<uint8_t>& tree = {});
-
-// The stored bytes of a one-triangle tree whose extents run from `least` to
-// `greatest` (x, y, z): corners (least x, least y, least z), (least x,
-// greatest y, greatest z), (greatest x, least y, least z). Written through a
-// scratch file in the folder.
-std::vector<uint8_t> StoredTree(const TempDir& dir, const float least[3], const float greatest[3]);
 
 // Every problem that qzkcheck finds in the course (its full check with the
 // checksum), one a line; "" for a sound course.

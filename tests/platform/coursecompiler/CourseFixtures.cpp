@@ -1,4 +1,4 @@
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "shared/PolyObject.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Registry.h"
+#include "platform/win/LowIo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/LibraryFileBuilder.h"
 
@@ -237,6 +238,25 @@ bool FindCourseTriangle(const std::vector<uint8_t>& c, double x, double z, Walke
 
 GUID TestGuid(uint8_t last) { return GUID{0x1234ABCDu, 0x5678, 0x9ABC, {0xDE, 0xF0, 1, 2, 3, 4, 5, last}}; }
 
+std::vector<uint8_t> StoredBoxObject(const float lo[3], const float hi[3], const std::string& scratchFile) {
+  tagPolyObject* object = CreateEmptyPolyObject(1);
+  EXPECT_NE(object->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
+  TerrainVertex* v = object->PointsOf(0);
+  v[0] = TerrainVertex{lo[0], lo[1], lo[2], 0, 0, 0, 0, 0};
+  v[1] = TerrainVertex{lo[0], hi[1], hi[2], 0, 0, 0, 0, 0};
+  v[2] = TerrainVertex{hi[0], lo[1], lo[2], 0, 0, 0, 0, 0};
+  object->PolysOf(0)[0] = tagPolyTriangle{{0, 1, 2}};
+  object->SetExtents(lo[0], lo[1], lo[2]);
+  object->UpdateExtents(hi[0], hi[1], hi[2]);
+  {
+    TFile file;
+    EXPECT_TRUE(file.Open(scratchFile.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
+    EXPECT_TRUE(object->Write(file));
+  }
+  DeletePolyObject(object);
+  return ReadBytes(scratchFile);
+}
+
 void RegisterLibraryFile(const GUID& guid, const std::string& path) {
   char name[40] = {};
   CGUIDUtils::StringFromGUID(&guid, name);
@@ -269,26 +289,6 @@ GUID WriteRegisteredLibrary(const std::string& path, const std::vector<uint32_t>
   return guid;
 }
 
-std::vector<uint8_t> StoredTree(const TempDir& dir, const float least[3], const float greatest[3]) {
-  tagPolyObject* tree = CreateEmptyPolyObject(1);
-  EXPECT_NE(tree->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
-  TerrainVertex* v = tree->PointsOf(0);
-  v[0] = TerrainVertex{least[0], least[1], least[2], 0, 0, 0, 0, 0};
-  v[1] = TerrainVertex{least[0], greatest[1], greatest[2], 0, 0, 0, 0, 0};
-  v[2] = TerrainVertex{greatest[0], least[1], least[2], 0, 0, 0, 0, 0};
-  tree->PolysOf(0)[0] = tagPolyTriangle{{0, 1, 2}};
-  tree->SetExtents(least[0], least[1], least[2]);
-  tree->UpdateExtents(greatest[0], greatest[1], greatest[2]);
-  const std::string path = dir.file("stored-tree.bin");
-  {
-    TFile file;
-    EXPECT_TRUE(file.Open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
-    EXPECT_TRUE(tree->Write(file));
-  }
-  DeletePolyObject(tree);
-  return ReadBytes(path);
-}
-
 std::string CourseProblems(const std::vector<uint8_t>& bytes) {
   CourseCheckOptions options;
   options.full = true;
@@ -301,7 +301,8 @@ std::string CourseProblems(const std::vector<uint8_t>& bytes) {
 std::string WriteTreeCourse(const TempDir& dir, const std::string& name, float width, float depth, int patchWidth,
                             const std::vector<TreeSpot>& trees) {
   const float least[3] = {-1, 0, -1}, greatest[3] = {1, 4, 1};
-  GUID library = WriteRegisteredLibrary(dir.file(name + ".QZB"), {0}, StoredTree(dir, least, greatest));
+  GUID library =
+      WriteRegisteredLibrary(dir.file(name + ".QZB"), {0}, StoredBoxObject(least, greatest, dir.file(name + ".tree")));
 
   GUID id = TestGuid(7);
   GameCompiler compiler(&id, 0.0f, 0.0f, width, depth, name.c_str(), patchWidth);
