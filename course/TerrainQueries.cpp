@@ -270,14 +270,15 @@ bool CTerrainMesh::FindObstacle(const D3DXVECTOR3& start, const D3DXVECTOR3& dir
     const float tx = toEdge(noX, ex, static_cast<float>(m_cellWidth), position.x, direction.x);
     const float tz = toEdge(noZ, ez, static_cast<float>(m_cellDepth), position.z, direction.z);
     const bool alongX = tx < tz;
+    // Through a cell's corner the walk goes on diagonally; moving the row
+    // alone would leave the column behind the path for good.
+    const bool corner = tx == tz && tx < FLT_MAX;
     const float step = alongX ? tx : tz;
     const D3DXVECTOR3 next{position.x + step * direction.x, 0.0f, position.z + step * direction.z};
     if (RayIntersect2DBucket(EntryIndex(row, column), position, next, info, mask)) return true;
     position = next;
-    if (alongX)
-      column += stepX;
-    else
-      row += stepZ;
+    if (alongX || corner) column += stepX;
+    if (!alongX) row += stepZ;
     ex = ColumnToWorldX(column);
     ez = RowToWorldZ(row);
     walked += step;
