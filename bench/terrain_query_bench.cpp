@@ -135,8 +135,10 @@ double PerSecond(const std::vector<Item>& items, int runs, const std::function<b
 
 void Row(const char* what, double table, double brute, double embree, int tableHits, int embreeHits) {
   std::printf("%-28s %14.0f %14.0f ", what, table, brute);
-  if (embree > 0)
+  if (embree > 0 && embreeHits >= 0)
     std::printf("%14.0f   %6.2f x   hits %d / %d\n", embree, table / embree, tableHits, embreeHits);
+  else if (embree > 0)
+    std::printf("%14.0f   %6.2f x   hits %d\n", embree, table / embree, tableHits);
   else
     std::printf("%14s   %8s   hits %d\n", "-", "-", tableHits);
 }
@@ -319,10 +321,12 @@ int main(int argc, char** argv) {
   std::printf("Embree: absent at build time (install libembree-dev and reconfigure to compare)\n");
 #endif
 
-  std::printf("\nqueries per second (median of %d runs; brute force over 20 queries, one run)\n", runs);
+  std::printf("\nqueries per second (median of %d runs; brute force over 20 queries, one run; the mapped mode over\n"
+              "50,000 of the probes; Embree's triangles answer from both sides, the table's from the front only)\n",
+              runs);
   std::printf("%-28s %14s %14s %14s   %8s\n", "", "table", "brute force", "Embree", "table/Embree");
   Row("vertical probe (height)", tProbe, bProbe, eVertical, hProbe, ehVertical);
-  Row("vertical probe (mapped)", tMapped, bProbe, eVertical, hMapped, ehVertical);
+  Row("vertical probe (mapped)", tMapped, bProbe, eVertical, hMapped, -1);
   Row("vertical ray", tVertical, bVertical, eVertical, hVertical, ehVertical);
   Row("short ray (up to 20 units)", tShort, bShort, eShort, hShort, ehShort);
   Row("diagonal ray", tDiagonal, bDiagonal, eDiagonal, hDiagonal, ehDiagonal);
