@@ -200,16 +200,12 @@ TEST_F(Queries, DegenerateFacesNeverAnswer) {
 }
 
 TEST_F(Queries, BandWalkAnswersAsTheWholeBoxWalk) {
-  GUID library = WriteRegisteredLibrary(env.dir.file("band.QZB"), {0x2, 0x2, flags::kStructure});
   HeightField field;
   field.cells = 40;
   field.textures = 3;
-  GUID id = TestGuid(8);
-  GameCompiler compiler(&id, 0.0f, 0.0f, field.Size(), field.Size(), "Band", 100);
-  ASSERT_TRUE(FeedHeightField(compiler, field, &library));
-  ASSERT_TRUE(compiler.Write(env.dir.file("band.QZK").c_str()));
+  const std::string path = WriteHeightFieldCourse(env.dir, "band", field, {0x2, 0x2, flags::kStructure}, 100);
   CourseManager course(nullptr);
-  ASSERT_TRUE(OpenInView(course, env.dir.file("band.QZK")));
+  ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
   BuildOver(mesh, course, field.Size(), 10);
   ASSERT_TRUE(mesh.HasTable());

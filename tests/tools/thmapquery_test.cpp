@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "course/TerrainMesh.h"
-#include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/coursedata/CourseManager.h"
 #include "platform/d3d/Display.h"
 #include "shared/TextureFlags.h"
@@ -71,15 +70,10 @@ std::string G(double value) {
 class ThmapQuery : public ::testing::Test {
 protected:
   void SetUp() override {
-    GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {TextureRenderFlags::kWrap, TextureRenderFlags::kClampU,
-                                                               TextureRenderFlags::kStructure});
     field.cells = 12;
     field.textures = 3;
-    GUID id = TestGuid(1);
-    GameCompiler compiler(&id, 0.0f, 0.0f, field.Size(), field.Size(), "Query", 50);
-    ASSERT_TRUE(FeedHeightField(compiler, field, &library));
-    path = dir.file("query.QZK");
-    ASSERT_TRUE(compiler.Write(path.c_str()));
+    path = WriteHeightFieldCourse(
+        dir, "query", field, {TextureRenderFlags::kWrap, TextureRenderFlags::kClampU, TextureRenderFlags::kStructure}, 50);
   }
 
   TempDir dir;
