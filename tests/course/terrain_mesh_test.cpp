@@ -10,7 +10,6 @@
 #include <limits>
 #include <random>
 
-#include "platform/coursecompiler/CourseCompiler.h"
 #include "tests/course/TerrainCourses.h"
 #include "tests/course/TerrainMeshAccess.h"
 #include "tests/support/CourseFixtures.h"

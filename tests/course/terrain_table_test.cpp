@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/coursecompiler/CourseCompiler.h"
 #include "tests/course/TerrainCourses.h"
 #include "tests/course/TerrainMeshAccess.h"
 #include "tests/support/CourseFixtures.h"
