@@ -7,6 +7,7 @@
 
 #include "course/TerrainMeshMath.h"
 #include "platform/coursedata/CourseManager.h"
+#include "platform/win/LargeMemory.h"
 #include "shared/CompiledCourse.h"
 
 using namespace terrain_mesh;
@@ -60,17 +61,15 @@ CTerrainMesh::~CTerrainMesh() { Release(); }
 
 void CTerrainMesh::Release() { FreeLookupTable(); }
 
+// The buckets lie in the table's own block, so freeing it frees them.
 void CTerrainMesh::FreeLookupTable() {
-  if (m_ppBuckets) {
-    for (int32_t i = 0; i < m_bucketCount; ++i) std::free(m_ppBuckets[i]);
-    std::free(m_ppBuckets);
-  }
+  FreeLarge(m_ppBuckets);
   m_ppBuckets = nullptr;
-  delete[] m_pVertices;
+  FreeLarge(m_pVertices);
   m_pVertices = nullptr;
-  delete[] m_pFaces;
+  FreeLarge(m_pFaces);
   m_pFaces = nullptr;
-  delete[] m_pAttributeBlock;
+  FreeLarge(m_pAttributeBlock);
   m_pAttributeBlock = nullptr;
   m_pFaceAttributes = nullptr;
 }
@@ -136,14 +135,16 @@ bool CTerrainMesh::TerrainHeightFromTable(double x, double z, DWORD mask, Terrai
   const int index = EntryIndex(Row(z), Column(x));
   if (index < 0 || !m_ppBuckets[index]) return false;
   const THMapBucket* bucket = m_ppBuckets[index];
-  for (int k = 0; k < bucket->m_faceCount; ++k) {
+  const int count = bucket->m_faceCount;
+  PrefetchBuckets(&index, 1, true);
+  for (int k = 0; k < count; ++k) {
     const int face = bucket->m_faces[k];
-    if (FaceFlags(face) & mask) continue;
     const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(face);
     const THMapVertex& P = m_pVertices[corners[0]];
     const THMapVertex& Q = m_pVertices[corners[1]];
     const THMapVertex& R = m_pVertices[corners[2]];
-    if (!ContainsXZ(P.x, P.z, Q.x, Q.z, R.x, R.z, x, z)) continue;
+    // The outline first: most faces fail it without their flags being read.
+    if (!ContainsXZ(P.x, P.z, Q.x, Q.z, R.x, R.z, x, z) || (FaceFlags(face) & mask)) continue;
     const double p[3] = {P.x, P.y, P.z}, q[3] = {Q.x, Q.y, Q.z}, r[3] = {R.x, R.y, R.z};
     double height;
     if (!PlaneHeight(p, q, r, x, z, info.plane, height)) continue;

@@ -196,6 +196,10 @@ private:
   bool TableReady() const;
   DWORD FaceFlags(int face) const;
   void FillFace(int face, TerrainHeightInfo& info) const;
+  // Fetches the memory of the table entries' faces, a level at a time for
+  // all of them (bucket, corners and, when asked, attributes, vertices), so
+  // that the waits overlap.
+  void PrefetchBuckets(const int* indices, int count, bool attributes) const;
   // A segment of RayIntersect with its box and the box's cells.
   struct RayBox {
     double p0[3], p1[3];
@@ -233,10 +237,6 @@ private:
 static_assert(sizeof(CTerrainMesh) == 113);
 
 #pragma pack(pop)
-
-// A bucket with room for `capacity` faces, none in it yet; null when memory
-// cannot be had. Freed with std::free.
-THMapBucket* AllocTHMapBucket(int capacity);
 
 // Whether the segment from p1 towards p0 hits triangle (P, Q, R) from the side
 // its normal (Q - P) x (R - P) faces. `least` and `greatest` bound the segment

@@ -74,6 +74,17 @@ bool ForEachEntry(int64_t r0, int64_t r1, int64_t c0, int64_t c1, int64_t column
   return true;
 }
 
+// Whether the triangle's box lies wholly beside the segment's box from
+// `least` to `greatest`, in x, z or y.
+inline bool BoxMisses(const float P[3], const float Q[3], const float R[3], const D3DXVECTOR3& least,
+                      const D3DXVECTOR3& greatest) {
+  auto beside = [](float a, float b, float c, float lo, float hi) {
+    return (a < lo && b < lo && c < lo) || (a > hi && b > hi && c > hi);
+  };
+  return beside(P[0], Q[0], R[0], least.x, greatest.x) || beside(P[2], Q[2], R[2], least.z, greatest.z) ||
+         beside(P[1], Q[1], R[1], least.y, greatest.y);
+}
+
 // The grey of a stored shade, with alpha 0x01.
 constexpr uint32_t ShadeColor(uint8_t shade) { return 0x01000000u + shade * 0x010101u; }
 

@@ -17,6 +17,7 @@
 #include "platform/coursedata/CourseManager.h"
 #include "platform/d3d/D3DXMesh.h"
 #include "platform/d3d/Display.h"
+#include "platform/win/LargeMemory.h"
 #include "platform/win/Number.h"
 #include "shared/PolyObject.h"
 #include "shared/TextureFlags.h"
@@ -30,6 +31,10 @@ namespace {
 DWORD* g_pIndexCursor = nullptr;
 BYTE* g_pVertexCursor = nullptr;
 DWORD* g_pAttributeCursor = nullptr;
+
+// Where the next bucket goes in the table's block, and the block's end.
+uint8_t* g_pBucketCursor = nullptr;
+uint8_t* g_pBucketEnd = nullptr;
 
 // Why the last build failed, for its log entry.
 std::string g_buildProblem;
@@ -63,18 +68,21 @@ bool HeightBound(double height, int16_t& bound) {
   return true;
 }
 
-}  // namespace
-
+// A bucket with room for `capacity` faces, none in it yet, taken from the
+// table's block that the build sized for all of them; null when it has no
+// room left.
 THMapBucket* AllocTHMapBucket(int capacity) {
-  if (capacity < 0) return nullptr;
-  void* memory = std::malloc(sizeof(THMapBucket) + sizeof(int32_t) * static_cast<size_t>(capacity));
-  if (!memory) return nullptr;
-  auto* bucket = static_cast<THMapBucket*>(memory);
+  const size_t size = sizeof(THMapBucket) + sizeof(int32_t) * static_cast<size_t>(capacity);
+  if (capacity < 0 || !g_pBucketCursor || static_cast<size_t>(g_pBucketEnd - g_pBucketCursor) < size) return nullptr;
+  auto* bucket = reinterpret_cast<THMapBucket*>(g_pBucketCursor);
+  g_pBucketCursor += size;
   bucket->m_minHeight = 32767;
   bucket->m_maxHeight = -32768;
   bucket->m_faceCount = 0;
   return bucket;
 }
+
+}  // namespace
 
 void CTerrainMesh::CreateTHMapTable(CourseManager* course, const D3DXVECTOR3& least, const D3DXVECTOR3& greatest,
                                     int highestLevel, int cellWidth, int cellDepth) {
@@ -218,7 +226,7 @@ HRESULT CTerrainMesh::WeldMeshVertices(ID3DXMesh* mesh) {
   HRESULT result = mesh->LockAttributeBuffer(0, &attributes);
   if (result < 0) return result;
   const DWORD faces = mesh->GetNumFaces();
-  m_pAttributeBlock = new (std::nothrow) DWORD[faces];
+  m_pAttributeBlock = static_cast<DWORD*>(AllocateLarge(sizeof(DWORD) * faces));
   if (!m_pAttributeBlock) {
     mesh->UnlockAttributeBuffer();
     return E_OUTOFMEMORY;
@@ -238,8 +246,8 @@ HRESULT CTerrainMesh::WeldMeshVertices(ID3DXMesh* mesh) {
 HRESULT CTerrainMesh::CreateInternalPointPolyLists(ID3DXMesh* mesh) {
   m_faceCount = static_cast<int32_t>(mesh->GetNumFaces());
   m_vertexCount = static_cast<int32_t>(mesh->GetNumVertices());
-  m_pVertices = new (std::nothrow) THMapVertex[static_cast<size_t>(m_vertexCount)];
-  m_pFaces = new (std::nothrow) int32_t[3 * static_cast<size_t>(m_faceCount)];
+  m_pVertices = static_cast<THMapVertex*>(AllocateLarge(sizeof(THMapVertex) * static_cast<size_t>(m_vertexCount)));
+  m_pFaces = static_cast<int32_t*>(AllocateLarge(3 * sizeof(int32_t) * static_cast<size_t>(m_faceCount)));
   if (!m_pVertices || !m_pFaces) return Fail(E_OUTOFMEMORY, "no room for the compact arrays");
 
   BYTE* bytes = nullptr;
@@ -284,8 +292,16 @@ HRESULT CTerrainMesh::CreateTHMapTable() {
       return Fail(E_FAIL, FormatC("table entry %d would hold %d faces, more than %d", i,
                                   counts[static_cast<size_t>(i)], kMaxBucketFaces));
 
-  m_ppBuckets = static_cast<THMapBucket**>(std::calloc(static_cast<size_t>(m_bucketCount), sizeof(THMapBucket*)));
+  // One block: the table, then every bucket at its exact size.
+  size_t bucketBytes = 0;
+  for (int32_t i = 0; i < m_bucketCount; ++i)
+    if (counts[static_cast<size_t>(i)] > 0)
+      bucketBytes += sizeof(THMapBucket) + sizeof(int32_t) * static_cast<size_t>(counts[static_cast<size_t>(i)]);
+  const size_t tableBytes = sizeof(THMapBucket*) * static_cast<size_t>(m_bucketCount);
+  m_ppBuckets = static_cast<THMapBucket**>(AllocateLarge(tableBytes + bucketBytes));
   if (!m_ppBuckets) return Fail(E_OUTOFMEMORY, "no room for the table");
+  g_pBucketCursor = reinterpret_cast<uint8_t*>(m_ppBuckets) + tableBytes;
+  g_pBucketEnd = g_pBucketCursor + bucketBytes;
   for (int f = 0; f < m_faceCount; ++f) {
     FaceCellRange range;
     if (!FaceCells(f, range)) continue;
@@ -305,10 +321,12 @@ HRESULT CTerrainMesh::CreateTHMapTable() {
       if (hasHigh && high > bucket->m_maxHeight) bucket->m_maxHeight = high;
     });
     if (!allocated) {
+      g_pBucketCursor = g_pBucketEnd = nullptr;
       FreeLookupTable();
       return Fail(E_OUTOFMEMORY, "no room for a cell");
     }
   }
+  g_pBucketCursor = g_pBucketEnd = nullptr;
   MoveTypeFirstInList(TextureRenderFlags::kClampU);
   MoveTypeFirstInList(TextureRenderFlags::kStructure);
   MoveTypeFirstInList(TextureRenderFlags::kTournamentOnly);

@@ -19,9 +19,52 @@ namespace {
 TerrainHeightInfo::Plane g_lastHitPlane;
 
 constexpr double kNoHitYet = 1e10;
+
+// The faces one ray query has tested already: a face in several cells of
+// the walk gives the same answer each time, so it is tested once. A small
+// table of (face, query) pairs that is never cleared; once it is half full
+// the query tests the faces it has no room for again.
+class SeenFaces {
+public:
+  void Begin() {
+    if (++m_query == 0) {
+      std::fill(std::begin(m_slots), std::end(m_slots), Slot{0, 0});
+      m_query = 1;
+    }
+    m_count = 0;
+  }
+  // Whether the face was seen already in this query; marks it seen.
+  bool Seen(int face) {
+    const auto key = static_cast<uint32_t>(face);
+    for (uint32_t i = (key * 2654435761u) >> (32 - kBits);; i = (i + 1) & (kSize - 1)) {
+      Slot& slot = m_slots[i];
+      if (slot.query != m_query) {
+        if (m_count >= kSize / 2) return false;
+        slot = Slot{key, m_query};
+        ++m_count;
+        return false;
+      }
+      if (slot.face == key) return true;
+    }
+  }
+
+private:
+  static constexpr int kBits = 12;
+  static constexpr uint32_t kSize = 1u << kBits;
+  struct Slot {
+    uint32_t face, query;
+  };
+  Slot m_slots[kSize] = {};
+  uint32_t m_query = 0;
+  uint32_t m_count = 0;
+};
+SeenFaces g_seenFaces;
 // A ray's box this many cells across in both directions is walked along its
 // path only.
-constexpr int kBandFrom = 4;
+constexpr int kBandFrom = 3;
+// How far beside its path such a walk looks: a hit lies on the path, and in
+// the cells of its face's box or, on a steep face, within this of them.
+constexpr double kBandRoom = 1.0;
 // Render flags of what the skirt height does not stand on.
 constexpr DWORD kNotGround =
     TextureRenderFlags::kStructure | TextureRenderFlags::kTournamentOnly | TextureRenderFlags::kClampU;
@@ -36,21 +79,58 @@ bool HasArea(const THMapVertex& P, const THMapVertex& Q, const THMapVertex& R) {
   return nx * nx + ny * ny + nz * nz > 0.0;
 }
 
+// Whether the segment surely misses the triangle, by a test in the
+// triangle's own unnormalised terms that spares most triangles the exact
+// steps' square roots. It rejects only what those steps reject as well:
+// where they accept, the segment runs against the normal, it crosses the
+// plane between its ends, and the crossing lies within the triangle's box
+// in the two axes they project on and, on the plane (whose slope there is at
+// most 1), within the other two extents of it in the axis they drop. Which
+// axis they drop is the normal's largest component; where rounding could
+// decide it, every candidate gets the wider bound. The room for rounding is
+// far above what the two computations can differ by.
+bool SurelyMisses(const float P[3], const float Q[3], const float R[3], double nx, double ny, double nz,
+                  const double p0[3], const double p1[3]) {
+  const double e[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
+  const double along = nx * e[0] + ny * e[1] + nz * e[2];
+  if (!(along < 0.0)) return true;
+  const double fraction = -(nx * (p1[0] - P[0]) + ny * (p1[1] - P[1]) + nz * (p1[2] - P[2])) / along;
+  double scale = 1.0;
+  for (int a = 0; a < 3; ++a)
+    scale = std::max({scale, std::fabs(p0[a]), std::fabs(p1[a]), std::fabs(static_cast<double>(P[a]))});
+  const double room = 1e-6 * scale;
+  // The crossing more than `room` before p1 or beyond p0 (squared, so no root).
+  const double squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  const double before = fraction < 0.0 ? -fraction : fraction > 1.0 ? fraction - 1.0 : 0.0;
+  if (!(before * before * squared <= room * room)) return true;
+  const double n2[3] = {nx * nx, ny * ny, nz * nz};
+  const double largest = std::max({n2[0], n2[1], n2[2]});
+  double lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = std::min({P[a], Q[a], R[a]});
+    hi[a] = std::max({P[a], Q[a], R[a]});
+  }
+  const double extent = (hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]);
+  for (int a = 0; a < 3; ++a) {
+    const bool mayDrop = n2[a] >= largest * (1.0 - 1e-9);
+    const double slack = (mayDrop ? extent - (hi[a] - lo[a]) : 0.0) + room;
+    const double at = p1[a] + fraction * e[a];
+    if (!(at >= lo[a] - slack && at <= hi[a] + slack)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], const D3DXVECTOR3& least,
                           const D3DXVECTOR3& greatest, const double p0[3], const double p1[3], double& distance,
                           D3DXVECTOR3& hit) {
-  auto outside = [](float a, float b, float c, float lo, float hi) {
-    return (a < lo && b < lo && c < lo) || (a > hi && b > hi && c > hi);
-  };
-  if (outside(P[0], Q[0], R[0], least.x, greatest.x) || outside(P[2], Q[2], R[2], least.z, greatest.z) ||
-      outside(P[1], Q[1], R[1], least.y, greatest.y))
-    return false;
+  if (BoxMisses(P, Q, R, least, greatest)) return false;
 
   const double ux = double(Q[0]) - P[0], uy = double(Q[1]) - P[1], uz = double(Q[2]) - P[2];
   const double vx = double(R[0]) - P[0], vy = double(R[1]) - P[1], vz = double(R[2]) - P[2];
   double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  if (SurelyMisses(P, Q, R, nx, ny, nz, p0, p1)) return false;
   const double area = std::sqrt(nx * nx + ny * ny + nz * nz);
   if (!(area > 0.0) || !std::isfinite(area)) return false;
   nx /= area;
@@ -129,19 +209,22 @@ bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exc
                            double& distance, bool band) {
   double best = kNoHitYet;
   int bestFace = -1;
-  auto visit = [&](int64_t row, int64_t column) {
-    const int index = EntryIndex(row, column);
-    const THMapBucket* bucket = index < 0 ? nullptr : m_ppBuckets[index];
+  g_seenFaces.Begin();
+  auto test = [&](int index) {
+    const THMapBucket* bucket = m_ppBuckets[index];
     if (!bucket) return;
     for (int k = bucket->m_faceCount - 1; k >= 0; --k) {
       const int face = bucket->m_faces[k];
-      const DWORD flags = FaceFlags(face) & include;
-      if (!flags || (exclude & flags)) continue;
+      if (g_seenFaces.Seen(face)) continue;
       const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(face);
       const THMapVertex& P = m_pVertices[corners[0]];
       const THMapVertex& Q = m_pVertices[corners[1]];
       const THMapVertex& R = m_pVertices[corners[2]];
       const float p[3] = {P.x, P.y, P.z}, q[3] = {Q.x, Q.y, Q.z}, r[3] = {R.x, R.y, R.z};
+      // The box first: most faces fail it without their flags being read.
+      if (BoxMisses(p, q, r, box.least, box.greatest)) continue;
+      const DWORD flags = FaceFlags(face) & include;
+      if (!flags || (exclude & flags)) continue;
       double t;
       D3DXVECTOR3 hit;
       if (!RayIntersectTriangle(p, q, r, box.least, box.greatest, box.p0, box.p1, t, hit)) continue;
@@ -160,15 +243,37 @@ bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exc
     }
   };
 
+  // The cells are taken in runs, whose memory is fetched together.
+  constexpr int kRun = 32;
+  int run[kRun];
+  int pending = 0;
+  auto flush = [&] {
+    PrefetchBuckets(run, pending, false);
+    for (int i = 0; i < pending; ++i) test(run[i]);
+    pending = 0;
+  };
+  auto visit = [&](int64_t row, int64_t column) {
+    const int index = EntryIndex(row, column);
+    if (index < 0) return;
+    run[pending++] = index;
+    if (pending == kRun) flush();
+  };
+
   if (!band) {
     for (int64_t r = box.r0; r <= box.r1; ++r)
       for (int64_t c = box.c0; c <= box.c1; ++c) visit(r, c);
   } else {
     // Per row, the columns the path crosses within the row's z span, both
-    // widened by a cell.
+    // widened by kBandRoom. The rows are taken in the path's order, so the
+    // walk can end at the first row the path reaches only beyond the
+    // nearest hit found.
     const double dx = box.p0[0] - box.p1[0], dz = box.p0[2] - box.p1[2];
-    for (int64_t r = box.r0; r <= box.r1; ++r) {
-      const double zLow = double(RowToWorldZ(r)) - m_cellDepth, zHigh = double(RowToWorldZ(r + 1)) + m_cellDepth;
+    const double length = std::sqrt(dx * dx + (box.p0[1] - box.p1[1]) * (box.p0[1] - box.p1[1]) + dz * dz);
+    const double room = kBandRoom + 1e-6 * length;
+    const int64_t rows = int64_t(box.r1) - box.r0 + 1;
+    for (int64_t i = 0; i < rows; ++i) {
+      const int64_t r = dz < 0.0 ? box.r1 - i : box.r0 + i;
+      const double zLow = double(RowToWorldZ(r)) - room, zHigh = double(RowToWorldZ(r + 1)) + room;
       double s0 = 0.0, s1 = 1.0;
       if (dz == 0.0) {
         if (box.p1[2] < zLow || box.p1[2] > zHigh) continue;
@@ -179,16 +284,39 @@ bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exc
         s1 = std::min(s1, b);
         if (s0 > s1) continue;
       }
+      flush();
+      if (bestFace >= 0 && best < s0 * length - room) break;
       const double xa = box.p1[0] + s0 * dx, xb = box.p1[0] + s1 * dx;
-      int64_t cLow = Column(std::floor(static_cast<float>(std::min(xa, xb) - m_cellWidth)));
-      int64_t cHigh = Column(std::ceil(static_cast<float>(std::max(xa, xb) + m_cellWidth)));
+      int64_t cLow = Column(std::floor(static_cast<float>(std::min(xa, xb) - room)));
+      int64_t cHigh = Column(std::ceil(static_cast<float>(std::max(xa, xb) + room)));
       if (cLow == kNoCell || cHigh == kNoCell) cLow = box.c0, cHigh = box.c1;
       for (int64_t c = std::max<int64_t>(box.c0, cLow); c <= std::min<int64_t>(box.c1, cHigh); ++c) visit(r, c);
     }
   }
+  flush();
   if (bestFace < 0) return false;
   distance = best;
   return true;
+}
+
+void CTerrainMesh::PrefetchBuckets(const int* indices, int count, bool attributes) const {
+  for (int i = 0; i < count; ++i) __builtin_prefetch(m_ppBuckets + indices[i]);
+  for (int i = 0; i < count; ++i)
+    if (const THMapBucket* bucket = m_ppBuckets[indices[i]]) __builtin_prefetch(bucket);
+  for (int i = 0; i < count; ++i) {
+    const THMapBucket* bucket = m_ppBuckets[indices[i]];
+    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) {
+      __builtin_prefetch(m_pFaces + 3 * static_cast<size_t>(bucket->m_faces[k]));
+      if (attributes) __builtin_prefetch(m_pFaceAttributes + bucket->m_faces[k]);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const THMapBucket* bucket = m_ppBuckets[indices[i]];
+    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) {
+      const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(bucket->m_faces[k]);
+      for (int c = 0; c < 3; ++c) __builtin_prefetch(m_pVertices + corners[c]);
+    }
+  }
 }
 
 uint64_t CTerrainMesh::WalkKey(int face, const RayBox& box) const {
@@ -270,14 +398,15 @@ bool CTerrainMesh::FindObstacle(const D3DXVECTOR3& start, const D3DXVECTOR3& dir
     const float tx = toEdge(noX, ex, static_cast<float>(m_cellWidth), position.x, direction.x);
     const float tz = toEdge(noZ, ez, static_cast<float>(m_cellDepth), position.z, direction.z);
     const bool alongX = tx < tz;
+    // Through a cell's corner the walk goes on diagonally; moving the row
+    // alone would leave the column behind the path for good.
+    const bool corner = tx == tz && tx < FLT_MAX;
     const float step = alongX ? tx : tz;
     const D3DXVECTOR3 next{position.x + step * direction.x, 0.0f, position.z + step * direction.z};
     if (RayIntersect2DBucket(EntryIndex(row, column), position, next, info, mask)) return true;
     position = next;
-    if (alongX)
-      column += stepX;
-    else
-      row += stepZ;
+    if (alongX || corner) column += stepX;
+    if (!alongX) row += stepZ;
     ex = ColumnToWorldX(column);
     ez = RowToWorldZ(row);
     walked += step;

@@ -10,7 +10,6 @@
 #include <limits>
 #include <random>
 
-#include "platform/coursecompiler/CourseCompiler.h"
 #include "tests/course/TerrainCourses.h"
 #include "tests/course/TerrainMeshAccess.h"
 #include "tests/platform/coursecompiler/CourseFixtures.h"
@@ -314,12 +313,7 @@ class HeightFieldProbes : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     s_env = new TerrainTestEnv;
-    GUID library = WriteRegisteredLibrary(s_env->dir.file("field.QZB"), std::vector<uint32_t>(4, 0x2));
-    GUID id = TestGuid(3);
-    GameCompiler compiler(&id, 0.0f, 0.0f, s_field.Size(), s_field.Size(), "Field", 500);
-    ASSERT_TRUE(FeedHeightField(compiler, s_field, &library));
-    s_path = s_env->dir.file("field.QZK");
-    ASSERT_TRUE(compiler.Write(s_path.c_str()));
+    s_path = WriteHeightFieldCourse(s_env->dir, "field", s_field, std::vector<uint32_t>(4, 0x2), 500);
   }
   static void TearDownTestSuite() {
     delete s_env;

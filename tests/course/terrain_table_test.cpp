@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/coursecompiler/CourseCompiler.h"
 #include "tests/course/TerrainCourses.h"
 #include "tests/course/TerrainMeshAccess.h"
 #include "tests/platform/coursecompiler/CourseFixtures.h"
@@ -176,16 +175,11 @@ TEST_F(TableBuild, PatchesOutOfViewOrAboveTheLevelContributeNothing) {
 }
 
 TEST_F(TableBuild, WeldingJoinsTheVerticesThatPatchesAndGroupsRepeat) {
-  GUID library = WriteRegisteredLibrary(env.dir.file("weld.QZB"), {0x2, 0x2});
   HeightField field;
   field.cells = 12;
   field.textures = 2;
-  GUID id = TestGuid(4);
-  GameCompiler compiler(&id, 0.0f, 0.0f, field.Size(), field.Size(), "Weld", 50);
-  ASSERT_TRUE(FeedHeightField(compiler, field, &library));
-  ASSERT_TRUE(compiler.Write(env.dir.file("weld.QZK").c_str()));
   CourseManager course(nullptr);
-  ASSERT_TRUE(OpenInView(course, env.dir.file("weld.QZK")));
+  ASSERT_TRUE(OpenInView(course, WriteHeightFieldCourse(env.dir, "weld", field, {0x2, 0x2}, 50)));
   CTerrainMesh mesh;
   Build(mesh, course, D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{field.Size(), 0, field.Size()}, 10);
   ASSERT_TRUE(mesh.HasTable());
@@ -285,16 +279,11 @@ TEST_F(TableBuild, BadBoxesCellsAndCoursesBuildNoTable) {
 }
 
 TEST_F(TableBuild, ACellOfMoreFacesThanItCanCountIsRefused) {
-  GUID library = WriteRegisteredLibrary(env.dir.file("full.QZB"), {0x2});
   HeightField field;
   field.cells = 182;  // 66248 faces
   field.textures = 1;
-  GUID id = TestGuid(5);
-  GameCompiler compiler(&id, 0.0f, 0.0f, field.Size(), field.Size(), "Full", 500);
-  ASSERT_TRUE(FeedHeightField(compiler, field, &library));
-  ASSERT_TRUE(compiler.Write(env.dir.file("full.QZK").c_str()));
   CourseManager course(nullptr);
-  ASSERT_TRUE(OpenInView(course, env.dir.file("full.QZK")));
+  ASSERT_TRUE(OpenInView(course, WriteHeightFieldCourse(env.dir, "full", field, {0x2}, 500)));
   CTerrainMesh mesh;
   Build(mesh, course, D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{field.Size(), 0, field.Size()}, 4000);
   EXPECT_FALSE(mesh.HasTable());

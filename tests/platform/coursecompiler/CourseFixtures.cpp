@@ -115,6 +115,17 @@ bool FeedHeightField(CourseCompiler& compiler, const HeightField& f, GUID* libra
   return ok;
 }
 
+std::string WriteHeightFieldCourse(const TempDir& dir, const std::string& name, const HeightField& field,
+                                   const std::vector<uint32_t>& renderFlags, int patchWidth) {
+  GUID library = WriteRegisteredLibrary(dir.file(name + ".QZB"), renderFlags);
+  GUID id = TestGuid(static_cast<uint8_t>(name.size()));
+  GameCompiler compiler(&id, 0.0f, 0.0f, field.Size(), field.Size(), name.c_str(), patchWidth);
+  EXPECT_TRUE(FeedHeightField(compiler, field, &library));
+  const std::string path = dir.file(name + ".QZK");
+  EXPECT_TRUE(compiler.Write(path.c_str()));
+  return path;
+}
+
 int16_t Get16s(const std::vector<uint8_t>& bytes, size_t at) { return static_cast<int16_t>(Get16(bytes, at)); }
 int32_t Get32s(const std::vector<uint8_t>& bytes, size_t at) { return static_cast<int32_t>(Get32(bytes, at)); }
 float GetFloat(const std::vector<uint8_t>& bytes, size_t at) {

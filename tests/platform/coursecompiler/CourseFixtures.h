@@ -40,6 +40,13 @@ struct HeightField {
 // index size. False when a call was refused.
 bool FeedHeightField(CourseCompiler& compiler, const HeightField& field, GUID* library);
 
+// Compiles the field into "name.QZK" in the folder, with patches of
+// patchWidth, over a library written there as "name.QZB" and registered,
+// whose texture i has renderFlags[i]; returns the course's path. Failures
+// are reported through gtest.
+std::string WriteHeightFieldCourse(const TempDir& dir, const std::string& name, const HeightField& field,
+                                   const std::vector<uint32_t>& renderFlags, int patchWidth);
+
 // One triangle of a written course, as the walk finds it.
 struct WalkedTriangle {
   int patch = 0;
