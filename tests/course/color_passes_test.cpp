@@ -270,6 +270,26 @@ TEST_F(ColorPassTest, ARunOfMoreThanAHundredVerticesIsAveragedWhole) {
   EXPECT_EQ(ColorsAt(after, 50, 50), std::vector<uint32_t>(150, 0xFF00007Fu));
 }
 
+TEST_F(ColorPassTest, VerticesBeyondTheSavedPointCountTakePartToo) {
+  // 24000 small triangles apart from each other and, last, a black and a
+  // blue corner at (99, 99): one patch of 72006 vertices in two groups,
+  // more than the point count at 0x033 can say.
+  std::vector<CourseTriangle> triangles;
+  for (int i = 0; i < 24000; ++i) {
+    const float x = static_cast<float>(i % 160) * 0.6f, z = static_cast<float>(i / 160) * 0.6f;
+    triangles.push_back(Triangle(x, z, kGrey, x, z + 0.3f, kGrey, x + 0.3f, z, kGrey, 0));
+  }
+  triangles.push_back(Triangle(99, 99, kBlack, 98, 98, kGrey, 98, 99.5f, kGrey, 0));
+  triangles.push_back(Triangle(99, 99, kBlue, 99.5f, 98, kGrey, 97, 97, kGrey, 0));
+  const std::string path = Write("many", triangles, Textures({TextureRenderFlags::kWrap}));
+  const std::vector<uint8_t> before = ReadBytes(path);
+  const size_t record = PatchRecords(before).front();
+  ASSERT_EQ(Get32s(before, record + 0x29), 72006);
+  ASSERT_EQ(static_cast<uint16_t>(Get16s(before, record + 0x33)), 65535);
+  const std::vector<uint8_t> after = RunPass(&AverageSeamVertexColors, path);
+  EXPECT_EQ(ColorsAt(after, 99, 99), (std::vector<uint32_t>{0xFF000080u, 0xFF000080u}));
+}
+
 TEST_F(ColorPassTest, SkirtsTakeNoPartInTheAveraging) {
   const std::vector<CourseTriangle> pair = {Triangle(10, 10, kBlack, 20, 20, kGrey, 20, 0, kGrey, 0),
                                             Triangle(10, 10, kBlue, 0, 20, kGrey, 0, 0, kGrey, 1)};

@@ -307,7 +307,10 @@ TEST_F(TableBuild, AFaceThatIsNotANumberGoesIntoNoCell) {
   EXPECT_EQ(mesh.FaceCount(), 2);
   for (int i = 0; i < mesh.BucketCount(); ++i) {
     const THMapBucket* bucket = mesh.Bucket(i);
-    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) EXPECT_EQ(bucket->m_faces[k], 0) << i;
+    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) {
+      const int32_t face = bucket->m_faces[k];  // a packed field: no reference to it
+      EXPECT_EQ(face, 0) << i;
+    }
   }
   TerrainHeightInfo info;
   EXPECT_TRUE(mesh.TerrainHeightFromTable(2, 2, 0, info));
