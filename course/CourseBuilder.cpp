@@ -9,6 +9,7 @@
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/util/FilePath.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Random.h"
 #include "platform/win/Number.h"
@@ -110,13 +111,25 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
   }
   m_bCourseWritten = true;
 
-  // Reflection, lighting and coastline data.
-  if (reflections != 0 || lighting != 0 || coastline != 0)
-    Error(FormatC("No reflection, lighting or coastline data was generated for %s (choices %d, %d, %d): that part of "
-                  "Create Course is not built yet.",
-                  course.c_str(), reflections, lighting, coastline)
-              .c_str(),
-          false);
+  // Reflection, lighting and coastline data; each generator logs what it
+  // generated or took from its cache.
+  if (reflections != 0)
+    CourseCompiler::GenerateReflectionData(course.c_str(), m_pDoc->ReadPathById(kPathReflections).c_str(),
+                                           reflections == 2);
+  if (lighting != 0) {
+    const CString positionFolder = CFilePath(m_pDoc->ReadPathById(kPathPositionFile)).GetPathName();
+    CourseCompiler::GenerateLightingData(course.c_str(), m_pDoc->ReadPathById(kPathLighting).c_str(),
+                                         positionFolder.c_str(), lighting == 2);
+  }
+  if (coastline != 0) {
+    const CString folder = m_pDoc->ReadPathById(kPathCoastline);
+    if (folder.IsEmpty()) {
+      Error(FormatC("No \"Coastline Dir\" is set: %s gets no coastline data.", course.c_str()).c_str(), false);
+    } else {
+      if (coastline == 2) RefreshCoastlineFiles(course.c_str(), folder.c_str());
+      CourseCompiler::GenerateCoastlineData(course.c_str(), folder.c_str(), false);
+    }
+  }
 
   // Seams averaged first, so that the skirts take the averaged terrain.
   if (!WantsColorPasses()) return;

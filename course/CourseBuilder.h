@@ -61,6 +61,13 @@ public:
   // and feeds it every chunk. False, with a log entry and no compiler
   // operation on bad data, when there is no valid terrain file.
   bool LoadTerrainDat(const char* datPath);
+  // Regenerates the coastline files of the course in the folder: deletes
+  // the folder's "cl_p*.dat" files, then traces the coastline anew
+  // (GenerateCoastlineVectors). An empty folder is skipped with a log entry,
+  // so nothing is deleted anywhere else; a folder that does not exist is
+  // created. Coastline files beside the course stay where they are.
+  static void RefreshCoastlineFiles(std::string coursePath, std::string folder);
+
   // Hands one checked chunk to the compiler in course space; its texture is
   // the library texture of the chunk's name (texture 0, with the log entry,
   // when there is none). False when the compiler refused it.

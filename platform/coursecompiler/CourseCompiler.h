@@ -110,11 +110,14 @@ public:
   // out (a patch over the format's limits) or the file cannot be written.
   bool Write(const char* path, CompileProgressCallback progress = nullptr);
 
-  // The extra data of a written course, each kept in `folder` ("" or null:
-  // none): `recalculate` computes it anew and stores it there, otherwise the
-  // data found there is used. The course at `coursePath` is rewritten with
-  // the data's section (temporary file + rename). False, with a log entry
-  // and the course untouched, when nothing was generated or found.
+  // The extra data of a written course (docs/qzk-format.md, sections 5 to
+  // 7), cached in `folder` one file a patch: `recalculate` computes it anew
+  // and stores it there (with no folder, "" or null, it is not stored),
+  // otherwise the folder's files that fit the course are used. The coastline
+  // is never computed here: the course builder makes its files. The course
+  // at `coursePath` is rewritten with the data's section (temporary file +
+  // rename). The log tells what was generated or taken from the cache. False,
+  // with a log entry and the course untouched, when there is no data.
   static bool GenerateReflectionData(const char* coursePath, const char* folder, bool recalculate);
   static bool GenerateLightingData(const char* coursePath, const char* folder, const char* positionFolder,
                                    bool recalculate);

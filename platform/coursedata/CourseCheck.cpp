@@ -6,6 +6,7 @@
 
 #include "platform/win/Number.h"
 #include "shared/CompiledCourse.h"
+#include "shared/CourseExtraData.h"
 #include "shared/Gallery.h"
 #include "shared/PolyObject.h"
 
@@ -319,35 +320,22 @@ private:
                 e.m_offset, Ull(s.length));
         continue;
       }
-      if (section == qzk::kCoastline) CheckCoastline(p, s.at + e.m_offset, e.m_size);
+      CheckPatchData(section, p, std::span<const uint8_t>(m_bytes).subspan(static_cast<size_t>(s.at + e.m_offset), e.m_size));
     }
   }
 
-  void CheckCoastline(uint32_t patch, uint64_t at, uint32_t size) {
-    if (size < 4) {
-      Problem("section 7 (coastline): patch %u's data of %u bytes holds no vector count", patch, size);
-      return;
-    }
-    const uint32_t vectors = Read<uint32_t>(at);
-    if (vectors < 1 || vectors > qzk::kMaxCoastVectors) {
-      Problem("section 7 (coastline): patch %u has %u vectors, not 1 to %u", patch, vectors, qzk::kMaxCoastVectors);
-      return;
-    }
-    uint64_t pos = 4;
-    for (uint32_t v = 0; v < vectors; ++v) {
-      if (pos + qzk::kCoastVectorHeaderSize > size) {
-        Problem("section 7 (coastline): patch %u's vector %u runs past its %u bytes", patch, v, size);
-        return;
-      }
-      const uint32_t segments = Read<uint32_t>(at + pos + qzk::kCoastSegmentCountField);
-      if (segments > qzk::kMaxCoastSegments) {
-        Problem("section 7 (coastline): patch %u's vector %u has %u segments, more than %u", patch, v, segments,
-                qzk::kMaxCoastSegments);
-        return;
-      }
-      pos += qzk::kCoastVectorHeaderSize + uint64_t{qzk::kCoastSegmentSize} * segments;
-    }
-    if (pos != size) Problem("section 7 (coastline): patch %u's %u vectors take %llu bytes, not %u", patch, vectors, Ull(pos), size);
+  // One patch's reflection, lighting or coastline data.
+  void CheckPatchData(int section, uint32_t patch, std::span<const uint8_t> data) {
+    const tagPatch record = Read<tagPatch>(qzk::kPatchTableOffset + uint64_t{sizeof(tagPatch)} * patch);
+    std::string problem;
+    if (section == qzk::kCoastline)
+      problem = CoastlineDataProblem(data);
+    else if (section == qzk::kReflection)
+      problem = ReflectionDataProblem(data, record.m_numGroups, m_header.m_numTextures);
+    else
+      problem = LightingDataProblem(data, record.m_numVertices);
+    if (!problem.empty())
+      Problem("section %d (%s): patch %u's data: %s", section, qzk::kSectionNames[section], patch, problem.c_str());
   }
 
   void CheckSectionOrder() {

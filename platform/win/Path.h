@@ -56,6 +56,11 @@ constexpr long long kNoSizeLimit = LLONG_MAX;
 ReadStatus ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes = kNoSizeLimit);
 ReadStatus ReadWholeFile(std::string_view path, std::string& text, long long maxBytes = kNoSizeLimit);
 
+// The names of the regular files of the folder that match the pattern ("*"
+// any run of characters, "?" any one), ignoring case as CFileFind does, in
+// byte order. Empty when the folder cannot be read.
+std::vector<std::string> FindFiles(std::string_view folder, std::string_view pattern);
+
 // remove, rename, mkdir (one level), mkdir -p; true on success.
 bool Remove(std::string_view path);
 bool Rename(std::string_view from, std::string_view to);

@@ -13,11 +13,15 @@
 #include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
+#include "platform/util/Guid.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
+#include "shared/CompiledCourse.h"
 #include "shared/CourseData.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/platform/coursecompiler/CourseFixtures.h"
+#include "tests/support/LibraryFileBuilder.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -107,10 +111,24 @@ TEST_F(CourseBuildTool, WritesTheCourseOfADocument) {
   EXPECT_NE(ReadText(dir.file("course.log")).find("not added"), std::string::npos);
 
   EXPECT_EQ(run.err.find("no Course Id"), std::string::npos);
-  // The options are accepted; a second run writes the same bytes.
-  const ToolRun again = Run({doc, "--lighting", "2", "--reflections", "1", "--coastline", "0"});
+  // A second run writes the same bytes.
+  const ToolRun again = Run({doc});
   ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
   EXPECT_EQ(ReadBytes(course), file);
+  // The options choose the extra data: lighting recalculated (no folder to
+  // cache it in), reflections from a cache folder that is not set.
+  const ToolRun options = Run({doc, "--lighting", "2", "--reflections", "1", "--coastline", "0"});
+  ASSERT_EQ(options.exitCode, 0) << options.out << options.err;
+  const std::vector<uint8_t> lit = ReadBytes(course);
+  tagDescriptor lighting, reflection;
+  std::memcpy(static_cast<void*>(&lighting), lit.data() + qzk::DescriptorOffset(qzk::kLighting), sizeof lighting);
+  std::memcpy(static_cast<void*>(&reflection), lit.data() + qzk::DescriptorOffset(qzk::kReflection), sizeof reflection);
+  EXPECT_FALSE(lighting.IsNull());
+  EXPECT_TRUE(reflection.IsNull());
+  const std::string log = ReadText(dir.file("course.log"));
+  EXPECT_NE(log.find("The lighting data of 1 patches of " + course + " was generated."), std::string::npos) << log;
+  EXPECT_NE(log.find("No reflection data folder is set: " + course + " gets no reflection data."), std::string::npos)
+      << log;
 }
 
 TEST_F(CourseBuildTool, ADocumentWithoutACourseIdIsWarnedOf) {
@@ -119,6 +137,35 @@ TEST_F(CourseBuildTool, ADocumentWithoutACourseIdIsWarnedOf) {
   const ToolRun run = Run({SaveDocument(settings)});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("has no Course Id"), std::string::npos) << run.err;
+}
+
+// Grass is the ocean of the registered library, rock the land: a straight
+// coast down the middle, recalculated into the coastline folder and taken
+// into the course.
+TEST_F(CourseBuildTool, RecalculatesTheCoastlineIntoItsFolderAndTheCourse) {
+  const GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {TextureRenderFlags::kOcean, 0});
+  char id[40] = {};
+  CGUIDUtils::StringFromGUID(&library, id);
+  std::vector<std::pair<std::string, std::string>> settings = Settings();
+  settings.back().second = id;
+  settings.push_back({"Coastline Dir", dir.file("coast")});
+  const std::string doc = SaveDocument(settings);
+  const ToolRun run = Run({doc, "--coastline", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string file = dir.file("coast/cl_p00000000.dat");
+  ASSERT_TRUE(tpath::Exists(file));
+  const std::vector<uint8_t> coast = ReadBytes(file), built = ReadBytes(course);
+  // 20 cells along the coast, one segment each, in one vector.
+  EXPECT_EQ(Get32(coast, 0), 1u);
+  EXPECT_EQ(Get32(coast, 4 + 32), 20u);
+  const uint32_t section = Get32(built, qzk::DescriptorOffset(qzk::kCoastline) + 8);
+  ASSERT_NE(section, 0u);
+  const auto from = built.begin() + section + Get32(built, section + 16);
+  EXPECT_EQ(std::vector<uint8_t>(from, from + Get32(built, section + 20)), coast);
+  const ToolRun check = RunTool("qzkcheck", {course}, dir.path());
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_NE(ReadText(dir.file("course.log")).find("The cached coastline data of 1 patches was taken from"),
+            std::string::npos);
 }
 
 TEST_F(CourseBuildTool, ExitsOneWhenNoCourseWasWritten) {

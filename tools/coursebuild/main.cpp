@@ -12,6 +12,7 @@
 #include "course/CourseBuilder.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
+#include "platform/d3d/Display.h"
 #include "platform/ui/Prompt.h"
 #include "platform/util/Guid.h"
 #include "resources/StringTable.h"
@@ -22,12 +23,12 @@ constexpr const char* kUsage =
     "usage: coursebuild DOC.tlb [--lighting N] [--reflections N] [--coastline N]\n"
     "  Builds the course of the library document: its terrain OBJ through the terrain\n"
     "  intermediate file into the course file of [intermediate files] \"Max Detail\".\n"
-    "  N is 0 (none), 1 (cached data) or 2 (recalculate); the defaults are those of\n"
-    "  Create Course's dialog: lighting 0, reflections 0, coastline 1. The options\n"
-    "  are accepted, but this build generates no lighting, reflection or coastline\n"
-    "  data yet, and adds no trees, structures, galleries or panorama: it writes the\n"
-    "  course's terrain and runs the two colour passes over it. Problems go to the\n"
-    "  document's log (DOC.log) and stderr.\n"
+    "  N is 0 (none), 1 (the data cached in the folder of \"Reflection Dir\",\n"
+    "  \"Lighting Dir\" or \"Coastline Dir\") or 2 (recalculate it there); the defaults\n"
+    "  are those of Create Course's dialog: lighting 0, reflections 0, coastline 1.\n"
+    "  This build adds no trees, structures, galleries or panorama yet: it writes the\n"
+    "  course's terrain and its extra data and runs the two colour passes over it.\n"
+    "  Problems and what was generated go to the document's log (DOC.log) and stderr.\n"
     "  Exit status: 0 when the course was written, 1 when not, 2 for a wrong command line.\n"
     "\n"
     "usage: coursebuild --copy-tree-rotations SOURCE.QZK DOC.tlb\n"
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
   if (!document) return Usage("no document given");
 
   InstallStringTable();
+  // The coastline generator makes its meshes on the display's device.
+  CDisplay display;
+  display.CreateREF();
   AutomaticPrompts answers;
   ScopedPromptService prompts(answers);
   CTallowmereDoc doc;

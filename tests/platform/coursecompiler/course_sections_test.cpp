@@ -41,6 +41,13 @@ protected:
     full.full = true;
     return ValidateCourseFile(ReadBytes(path), full);
   }
+  // Lighting data for patch p: one white light value per vertex.
+  std::vector<uint8_t> Lights(int p) {
+    const uint32_t n = Get32(before, 0x3BC + 310u * static_cast<size_t>(p) + 0x29);
+    std::vector<uint8_t> b(4 + 4 * static_cast<size_t>(n), 0xFF);
+    Put32(b, 0, n);
+    return b;
+  }
   size_t Descriptor(const std::vector<uint8_t>& b, int s, int field) { return Get32(b, 0x324 + 19u * static_cast<size_t>(s) + 4u * static_cast<size_t>(field)); }
 
   TempDir dir;
@@ -71,7 +78,7 @@ TEST_F(WrittenCourse, ExtraDataGoesBehindThePatchesAndKeepsTheCourseSound) {
   EXPECT_EQ(Get32(one, 0x42), Get32(before, 0x42) + coast.size());
 
   // Lighting added after it comes first; replacing the coastline keeps the lighting.
-  const std::vector<uint8_t> light = MakeExtraDataSection(qzk::kLightingTag, {{1, 2, 3}, {}, {}, {4}});
+  const std::vector<uint8_t> light = MakeExtraDataSection(qzk::kLightingTag, {Lights(0), {}, {}, Lights(3)});
   ASSERT_TRUE(PutCourseExtraData(path.c_str(), qzk::kLighting, light));
   ASSERT_TRUE(PutCourseExtraData(path.c_str(), qzk::kCoastline,
                                  MakeExtraDataSection(qzk::kCoastlineTag, {CoastlineFile(1), {}, {}, {}})));
