@@ -75,7 +75,6 @@ protected:
     return builder.CopyTreeRotations();
   }
 
-  ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   std::string source, destination;
   PromptScript script;
 };
