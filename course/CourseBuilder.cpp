@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course/ColorPasses.h"
 #include "shared/CourseFiles.h"
 #include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/util/FilePath.h"
+#include "platform/util/Guid.h"
 #include "platform/util/Random.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
@@ -25,6 +27,8 @@ constexpr const char* kStructureObjectsKey = "Structure Objects";
 constexpr const char* kTournamentObjectsKey = "Tournament Objects";
 constexpr const char* kPositionFileKey = "Position File";
 constexpr const char* kSituationFileKey = "Situation File";
+// The course that gets no colour passes.
+constexpr const char* kNoColorPassesCourseId = "{F81AC867-02E1-4BB1-A756-64024CE9D063}";
 // Long enough for any path a setting holds: paths are never cut short.
 constexpr int kPathReadLength = 32767;
 
@@ -136,9 +140,16 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
     }
   }
 
-  Error(FormatC("The colour passes were not run over %s: that part of Create Course is not built yet.", course.c_str())
-            .c_str(),
-        false);
+  // Seams averaged first, so that the skirts take the averaged terrain.
+  if (!WantsColorPasses()) return;
+  AverageSeamVertexColors(course.c_str());
+  ColorFlaggedPolysFromTerrain(course.c_str());
+}
+
+bool CCourseBuilder::WantsColorPasses() const {
+  GUID excluded;
+  CGUIDUtils::GUIDFromString(kNoColorPassesCourseId, &excluded);
+  return !CGUIDUtils::IsEqualGuid(&m_courseId, &excluded);
 }
 
 bool TakeCourseScale(CTallowmereDoc& doc) {

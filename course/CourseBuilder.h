@@ -38,7 +38,8 @@ public:
 
   // The whole build with the three data choices (0 none, 1 cached, 2
   // recalculate); every problem goes to the log. CourseWritten tells
-  // whether the course file was written.
+  // whether the course file was written; only a course written by this
+  // build gets the colour passes.
   void Build(int reflections, int lighting, int coastline);
   bool CourseWritten() const { return m_bCourseWritten; }
 
@@ -96,6 +97,15 @@ public:
   // count refused (logged).
   void AddGalleries();
 
+  // Copy Tree Rotations: asks for the source course (an open dialog), then
+  // copies every tree's rotation from it into the course of "Max Detail",
+  // in place, and says "Success". Every patch's tree count is compared
+  // before anything changes: on a mismatch, a course that cannot be opened
+  // or a cancelled dialog nothing changes and "Failed" is said (no dialog
+  // and no box without a course name). The source is only ever read. True
+  // when the rotations were copied.
+  bool CopyTreeRotations();
+
   // Fields, in this order.
   GameCompiler* m_pCompiler = nullptr;
   GUID m_libraryId;
@@ -106,6 +116,8 @@ public:
   CDrawableBmpArray* m_pTerrainTextures;
 
 private:
+  // False for the one course id that gets no colour passes.
+  bool WantsColorPasses() const;
   bool MadeThisBuild(const std::string& path) const;
   std::string CacheRecord(const char* objPath) const;
   bool IsVertexColorOnly() const;

@@ -1,6 +1,7 @@
-// A course-building world for tests: a scratch folder, the log captured, a
-// document in settings mode whose texture list holds named test items, and
-// helpers for OBJ text and the little-endian bytes of the terrain file.
+// A course-building world for tests: a scratch folder with a registry of its
+// own, the log captured, a document in settings mode whose texture list holds
+// named test items, and helpers for OBJ text and the little-endian bytes of
+// the terrain file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,6 +46,8 @@ protected:
   void SetVertexColorOnly(bool on) { doc.GetLightPage(140)->m_bVertexColorOnly = on ? 1 : 0; }
 
   TempDir dir;
+  // Libraries and courses a test registers stay in its own folder.
+  ScopedEnv m_registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   LogCapture m_log;
   CTallowmereDoc doc;
 };
