@@ -299,7 +299,7 @@ TEST_F(Queries, CellCrossingTakesTheLastCrossedFaceOfTheBucket) {
   const int entry = 5;  // row 0, column 5: x 49.5 to 59.5
   const THMapBucket* bucket = mesh.Bucket(entry);
   ASSERT_NE(bucket, nullptr);
-  ASSERT_EQ(bucket->m_faceCount, 5);
+  ASSERT_EQ(int{bucket->m_faceCount}, 5);
   // Both walls cross the path; walked from the last face, the second wall's
   // (added later) comes first.
   TerrainHeightInfo info;

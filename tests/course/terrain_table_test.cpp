@@ -92,10 +92,10 @@ TEST_F(TableBuild, FacesGoIntoTheCellsOfTheirFlooredAndCeiledBox) {
   EXPECT_EQ(BucketTextures(mesh, 1), std::vector<int>{0});
   for (int entry : {9, 10, 11}) EXPECT_EQ(BucketTextures(mesh, entry), std::vector<int>{1}) << entry;
   // Heights: floor of the least corner y, ceil of the greatest.
-  EXPECT_EQ(mesh.Bucket(0)->m_minHeight, 1);
-  EXPECT_EQ(mesh.Bucket(0)->m_maxHeight, 8);
-  EXPECT_EQ(mesh.Bucket(10)->m_minHeight, -4);
-  EXPECT_EQ(mesh.Bucket(10)->m_maxHeight, 0);
+  EXPECT_EQ(int{mesh.Bucket(0)->m_minHeight}, 1);
+  EXPECT_EQ(int{mesh.Bucket(0)->m_maxHeight}, 8);
+  EXPECT_EQ(int{mesh.Bucket(10)->m_minHeight}, -4);
+  EXPECT_EQ(int{mesh.Bucket(10)->m_maxHeight}, 0);
 }
 
 TEST_F(TableBuild, TournamentThenStructureThenSkirtFacesComeFirstInACell) {
@@ -307,7 +307,7 @@ TEST_F(TableBuild, AFaceThatIsNotANumberGoesIntoNoCell) {
   EXPECT_EQ(mesh.FaceCount(), 2);
   for (int i = 0; i < mesh.BucketCount(); ++i) {
     const THMapBucket* bucket = mesh.Bucket(i);
-    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) EXPECT_EQ(bucket->m_faces[k], 0) << i;
+    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) EXPECT_EQ(int{bucket->m_faces[k]}, 0) << i;
   }
   TerrainHeightInfo info;
   EXPECT_TRUE(mesh.TerrainHeightFromTable(2, 2, 0, info));
