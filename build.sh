@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and the two jobs of the README:
 #   ./build.sh run    install what is missing, build, build the example library
-#   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh test   install what is missing, check the layers, build, run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
@@ -51,8 +51,11 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DTALLOWMERE_WERROR=ON
-    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTALLOWMERE_SANITIZE=ON -DTALLOWMERE_WERROR=ON
+    # No file includes a header of a layer above its own; only the UI uses Qt.
+    cmake -DROOT="$top" -P "$top/cmake/CheckLayers.cmake"
+    # BUILD_TESTING explicitly: "run" leaves it off in build/release.
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DTALLOWMERE_WERROR=ON -DBUILD_TESTING=ON
+    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTALLOWMERE_SANITIZE=ON -DTALLOWMERE_WERROR=ON -DBUILD_TESTING=ON
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir build/release --output-on-failure -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

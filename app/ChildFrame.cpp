@@ -23,7 +23,7 @@ void CMDIChildWnd::SetView(QWidget* widget, CView* view) {
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle() {
-  if (m_document) setWindowTitle(ToQString(m_document->GetTitle()));
+  if (m_document) setWindowTitle(ToDisplayPath(m_document->GetTitle()));
 }
 
 void CMDIChildWnd::CloseWithoutAsking() {

@@ -18,6 +18,10 @@ void RunDocumentCommand(CDocument* document, UINT id) {
     CString text = e.GetErrorMessage();
     if (!text.IsEmpty()) AppMessageBox(text, ids::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
   }
+  // A command may have changed the item lists without telling the views (the
+  // ini import and Add Textures From .obj do): every item page shows them as
+  // they are now, also the one in sight.
+  doc->UpdateAllViews(nullptr, 0, nullptr);
 }
 
 // The application's view of the editor: the main frame's active view and

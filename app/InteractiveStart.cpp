@@ -1,6 +1,7 @@
 #include "app/InteractiveStart.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/d3d/Display.h"
 #include "platform/ui/Prompt.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/win/Process.h"
 #include "resources/MainMenu.h"
 #include "resources/StringTable.h"
 
@@ -31,6 +33,66 @@ bool EnvSet(const char* name) {
 
 void OnRecentFile(const CString& path) {
   if (g_editor) g_editor->AddToRecentFileList(path);
+}
+
+// What the user does: pointer, wheel, keys, touch, and the window manager's
+// request to close a window.
+bool IsUserInput(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    case QEvent::Close: return event.spontaneous();
+    default: return false;
+  }
+}
+
+// Drops the user's input while it lives, everywhere in the program.
+class InputBlocker : public QObject {
+public:
+  InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputBlocker(const InputBlocker&) = delete;
+  InputBlocker& operator=(const InputBlocker&) = delete;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!IsUserInput(*event)) return false;
+    event->ignore();  // a close request dropped keeps the window open
+    return true;
+  }
+};
+
+// A command runs to its end on the user-interface thread and takes no input,
+// but while it waits for a child process the windows repaint what was
+// covered or changed, so the program does not look hung.
+void RepaintWhileBlocked() {
+  if (!QCoreApplication::instance()) return;
+  InputBlocker blocker;
+  QCoreApplication::processEvents();
 }
 
 CMDIChildWnd* MakeLibraryFrame(CDocument* document) {
@@ -69,6 +131,7 @@ CInteractiveEditor::CInteractiveEditor(CRuntimeClass* libraryDocClass)
     else
       QApplication::restoreOverrideCursor();
   });
+  SetChildWaitHandler(&RepaintWhileBlocked);
 }
 
 CInteractiveEditor::~CInteractiveEditor() {
@@ -78,6 +141,7 @@ CInteractiveEditor::~CInteractiveEditor() {
   m_docManager.reset();
   CDocument::SetRecentFileHook(nullptr);
   SetWaitCursorHandler({});
+  SetChildWaitHandler({});
   SetInteractivePromptService(nullptr);
   if (g_editor == this) g_editor = nullptr;
 }

@@ -77,7 +77,7 @@ bool IsEditCommand(UINT id) {
 bool IsRecentFileCommand(UINT id) { return id >= cmd::kFileMru1 && id < cmd::kFileMru1 + kRecentFileCount; }
 
 // A path as a menu text: an ampersand in it is no mnemonic.
-QString MenuSafe(const CString& path) { return ToQString(path).replace('&', QStringLiteral("&&")); }
+QString MenuSafe(const CString& path) { return ToDisplayPath(path).replace('&', QStringLiteral("&&")); }
 
 }  // namespace
 
@@ -281,7 +281,7 @@ void CMainFrame::UpdateRecentFileMenu() {
 
 void CMainFrame::OnUpdateFrameTitle() {
   QString title = ToQString(m_title);
-  if (CDocument* document = GetActiveDocument()) title += " - " + ToQString(document->GetTitle());
+  if (CDocument* document = GetActiveDocument()) title += " - " + ToDisplayPath(document->GetTitle());
   setWindowTitle(title);
   for (QMdiSubWindow* window : m_mdiArea->subWindowList())
     if (auto* frame = qobject_cast<CMDIChildWnd*>(window)) frame->OnUpdateFrameTitle();

@@ -1,7 +1,13 @@
 #include "app/QtPrompts.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -100,7 +106,8 @@ QWidget* QtPrompts::OwnerFor(void* requested) const {
 void QtPrompts::SetUpMessageBox(QMessageBox& box, const MessageRequest& request) {
   const ButtonSet& set = ButtonsFor(request.type);
   box.setWindowTitle(ToQString(request.caption));
-  box.setText(ToQString(request.text));
+  // Paths in the program's texts may carry "\\"; a person here reads "/".
+  box.setText(ToDisplayPath(request.text));
   box.setTextFormat(Qt::PlainText);
   box.setIcon(IconFor(request.type));
   box.setStandardButtons(set.buttons);
@@ -157,12 +164,93 @@ void QtPrompts::SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& re
   }
 }
 
+std::unique_ptr<QFileDialog> QtPrompts::MakeFileDialog(const FileDialogRequest& request, QWidget* owner) {
+  const bool chooser = request.kind == PromptKind::ChooseFolder &&
+                       ToQString(CString(tpath::NameOf(request.fileName.str()))) == FolderChooserDialog::Placeholder();
+  std::unique_ptr<QFileDialog> dialog =
+      chooser ? std::make_unique<FolderChooserDialog>(owner) : std::make_unique<QFileDialog>(owner);
+  SetUpFileDialog(*dialog, request);
+  return dialog;
+}
+
+QStringList QtPrompts::ChosenPaths(QFileDialog& dialog) {
+  if (auto* chooser = qobject_cast<FolderChooserDialog*>(&dialog)) return chooser->Chosen();
+  return dialog.selectedFiles();
+}
+
 FileDialogResult QtPrompts::FileDialog(const FileDialogRequest& request) {
-  QFileDialog dialog(OwnerFor(request.owner));
-  SetUpFileDialog(dialog, request);
-  if (dialog.exec() != QDialog::Accepted) return FileDialogResult::Cancelled();
+  std::unique_ptr<QFileDialog> dialog = MakeFileDialog(request, OwnerFor(request.owner));
+  if (dialog->exec() != QDialog::Accepted) return FileDialogResult::Cancelled();
   std::vector<CString> paths;
-  for (const QString& file : dialog.selectedFiles()) paths.push_back(PathFromQString(file));
+  for (const QString& file : ChosenPaths(*dialog)) paths.push_back(PathFromQString(file));
   if (paths.empty()) return FileDialogResult::Cancelled();
   return FileDialogResult::Chosen(std::move(paths));
+}
+
+FolderChooserDialog::FolderChooserDialog(QWidget* parent) : QFileDialog(parent) {
+  setOption(QFileDialog::DontUseNativeDialog, true);
+  connect(this, &QFileDialog::directoryEntered, this, [this] {
+    if (Name().isEmpty()) RestorePlaceholder();
+  });
+}
+
+void FolderChooserDialog::showEvent(QShowEvent* event) {
+  // Qt's dialog disables Open while the name is empty; here that answers the
+  // folder. The button is the one of the dialog as it is set up by now.
+  if (auto* buttons = findChild<QDialogButtonBox*>())
+    if (QPushButton* open = buttons->button(QDialogButtonBox::Open)) {
+      open->installEventFilter(this);
+      if (NameAnswersTheFolder()) open->setEnabled(true);
+    }
+  QFileDialog::showEvent(event);
+}
+
+QString FolderChooserDialog::Placeholder() { return QString::fromLatin1(kChooseFolderMarker + 1); }
+
+QString FolderChooserDialog::Name() const {
+  auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  return edit ? edit->text().trimmed() : QString();
+}
+
+bool FolderChooserDialog::NameAnswersTheFolder() const {
+  const QString name = Name();
+  return name.isEmpty() || name.compare(Placeholder(), Qt::CaseInsensitive) == 0;
+}
+
+void FolderChooserDialog::RestorePlaceholder() {
+  auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!edit) return;
+  edit->setText(Placeholder());
+  // The names offered for what was typed belong to the folder left.
+  if (QCompleter* completer = edit->completer(); completer && completer->popup()) completer->popup()->hide();
+}
+
+QStringList FolderChooserDialog::Chosen() {
+  if (!m_folder.isEmpty()) return {m_folder};
+  return selectedFiles();
+}
+
+void FolderChooserDialog::accept() {
+  m_folder.clear();
+  if (NameAnswersTheFolder()) {
+    m_folder = directory().absolutePath();
+    QDialog::accept();
+    return;
+  }
+  const QFileInfo named(directory(), Name());
+  if (named.isDir()) {
+    // Into the folder named, ready to be chosen there.
+    setDirectory(named.absoluteFilePath());
+    RestorePlaceholder();
+    return;
+  }
+  QFileDialog::accept();
+}
+
+bool FolderChooserDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button && !button->isEnabled() && NameAnswersTheFolder()) button->setEnabled(true);
+  }
+  return QFileDialog::eventFilter(watched, event);
 }

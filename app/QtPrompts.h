@@ -2,13 +2,14 @@
 // dialogs as Qt dialogs over the main window.
 #pragma once
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 #include "platform/ui/Prompt.h"
 
-class QFileDialog;
 class QMessageBox;
 
 class QtPrompts : public PromptService {
@@ -32,6 +33,12 @@ public:
   // operations above show them. Exposed so that their set-up can be checked.
   static void SetUpMessageBox(QMessageBox& box, const MessageRequest& request);
   static void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
+  // The dialog of a file request, set up but not shown: the folder chooser
+  // (FolderChooserDialog) for a request of ChooseFolder whose initial name is
+  // the chooser's placeholder, a plain file dialog for any other.
+  static std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* owner);
+  // The paths that a dialog of MakeFileDialog was accepted with.
+  static QStringList ChosenPaths(QFileDialog& dialog);
   // The Windows id of a button of a box set up by SetUpMessageBox; IDOK for
   // anything else.
   static int ResultOf(const QMessageBox& box);
@@ -40,6 +47,35 @@ private:
   QWidget* OwnerFor(void* requested) const;
 
   QPointer<QWidget> m_owner;
+};
+
+// The folder chooser: the open dialog with the placeholder name "CHOOSE A
+// FOLDER, NOT A FILE". Open with that name, or with no name at all, answers
+// the folder being shown; a folder's name moves into that folder and brings
+// the placeholder back; any other name is a file in the folder shown, as in
+// any open dialog.
+class FolderChooserDialog : public QFileDialog {
+  Q_OBJECT
+public:
+  explicit FolderChooserDialog(QWidget* parent = nullptr);
+
+  // The name shown in the file-name field to say what to do.
+  static QString Placeholder();
+  // The folder chosen, or the file dialog's own choice.
+  QStringList Chosen();
+
+  void accept() override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  QString Name() const;
+  bool NameAnswersTheFolder() const;
+  void RestorePlaceholder();
+
+  QString m_folder;
 };
 
 // Qt name filters for a Windows filter: "A|*.x;*.y|All|*.*||" gives

@@ -32,12 +32,12 @@ dxtex::RgbaImage Texture(bool alpha) {
       s ^= s << 13;
       s ^= s >> 17;
       s ^= s << 5;
-      uint8_t* p = &image.rgba[(size_t(y) * kSide + x) * 4];
+      uint8_t* p = &image.rgba[(size_t(y) * kSide + size_t(x)) * 4];
       const int grain = int(s & 31) - 16;
       p[0] = uint8_t(std::clamp(60 + x / 8 + grain, 0, 255));
       p[1] = uint8_t(std::clamp(120 + y / 6 + grain, 0, 255));
       p[2] = uint8_t(std::clamp(40 + (x + y) / 16 + grain / 2, 0, 255));
-      p[3] = alpha ? uint8_t((x * 255 / (kSide - 1)) ^ (s >> 27)) : 255;
+      p[3] = alpha ? uint8_t(uint32_t(x * 255 / (kSide - 1)) ^ (s >> 27)) : 255;
     }
   return image;
 }
@@ -61,7 +61,7 @@ void ConvertFile(benchmark::State& state, bool alpha) {
   dib.Create(kSide, kSide, 32);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
-      const uint8_t* p = &image.rgba[(size_t(kSide - 1 - y) * kSide + x) * 4];
+      const uint8_t* p = &image.rgba[(size_t(kSide - 1 - y) * kSide + size_t(x)) * 4];
       uint8_t* q = dib.GetPixel(x, y);
       q[0] = p[2];
       q[1] = p[1];

@@ -45,6 +45,7 @@
 #include "library/items/LibTexture.h"
 #include "platform/assettools/Log.h"
 #include "platform/win/Path.h"
+#include "bench/ChildRun.h"
 #include "resources/StringTable.h"
 
 extern char** environ;
@@ -52,6 +53,11 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using bench::ChildRun;
+using bench::ChildEnvironment;
+using bench::Median;
+using bench::Now;
+using bench::Run;
 
 struct Options {
   int textures = 200;
@@ -62,70 +68,6 @@ struct Options {
   std::string work;
   bool keep = false;
 };
-
-struct ChildRun {
-  int exitCode = -1;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// The environment of every child: this one's without a display, with the
-// headless switch and the registry and data folders of the work folder.
-std::vector<std::string> ChildEnvironment(const std::string& work) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    bool drop = false;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "TALLOWMERE_REGISTRY=", "TALLOWMERE_NONINTERACTIVE=",
-                             "XDG_DATA_HOME=", "XDG_CONFIG_HOME="})
-      drop = drop || entry.rfind(name, 0) == 0;
-    if (!drop) env.push_back(entry);
-  }
-  env.push_back("TALLOWMERE_NONINTERACTIVE=1");
-  env.push_back("TALLOWMERE_REGISTRY=" + work + "/registry");
-  env.push_back("XDG_DATA_HOME=" + work + "/data");
-  env.push_back("XDG_CONFIG_HOME=" + work + "/config");
-  return env;
-}
-
-// Runs the program to its end with its output in the log file; the wall time
-// and the child's own peak resident size.
-ChildRun Run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-             const std::string& logPath) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  ChildRun run;
-  pid_t pid = 0;
-  const double start = Now();
-  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) {
-    std::fprintf(stderr, "library_build_bench: cannot start %s: %s\n", program.c_str(), std::strerror(started));
-    return run;
-  }
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  run.seconds = Now() - start;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  run.peakKiB = usage.ru_maxrss;
-  return run;
-}
 
 struct ManifestLine {
   std::string kind, format, path;
@@ -158,12 +100,6 @@ std::string Value(const std::vector<ManifestLine>& lines, const char* kind) {
   return "";
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The folder listing and removal, which the path layer does not offer, use
 // std::filesystem; everything else goes through the path layer.

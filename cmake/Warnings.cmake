@@ -1,6 +1,6 @@
 add_library(tallowmere_warnings INTERFACE)
 target_compile_options(tallowmere_warnings INTERFACE
-  -Wall -Wextra -Wshadow -ffp-contract=off)
+  -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -ffp-contract=off)
 if(TALLOWMERE_WERROR)
   # g++ 12 reports std::string copies as overlapping or uninitialised when
   # inlined at -O2 and above (its known false positives); they stay warnings.

@@ -28,18 +28,20 @@ struct CoefField {
   float minimum;
   float maximum;
   const char* label;
-  QRect units;  // the edit; its label to the left
+  QRect units;  // the edit; its label from its group's left edge to the edit
 };
+// The two columns of groups: where their labels start and their edits stand.
+constexpr int kLeftLabel = 18, kLeftEdit = 84, kRightLabel = 143, kRightEdit = 221;
 constexpr CoefField kCoefFields[] = {
-    {1065, LieCoefsC::kSurfaceFriction, 0, 2, "Surface Friction", {215, 86, 40, 12}},
-    {1064, LieCoefsC::kTerrainDeformation, 0, 1000, "Terrain Deformation", {215, 72, 40, 12}},
-    {1063, LieCoefsC::kRolling, 0, 10, "Rolling", {215, 122, 40, 12}},
-    {1062, LieCoefsC::kPrecession, 0, 1, "Precession", {215, 108, 40, 12}},
-    {1060, LieCoefsC::kKinetic, 0, 1, "Kinetic (putting)", {80, 122, 40, 12}},
-    {1059, LieCoefsC::kSpinGrip, 0, 1, "Spin Grip", {215, 58, 40, 12}},
-    {1058, LieCoefsC::kRestitution, -1, 1, "Restitution", {215, 44, 40, 12}},
-    {1057, LieCoefsC::kClubSpin, 0, 1, "Spin", {80, 58, 40, 12}},
-    {1056, LieCoefsC::kClubVelocity, 0, 1, "Velocity", {80, 44, 40, 12}},
+    {1065, LieCoefsC::kSurfaceFriction, 0, 2, "Surface Friction", {kRightEdit, 86, 36, 12}},
+    {1064, LieCoefsC::kTerrainDeformation, 0, 1000, "Terrain Deformation", {kRightEdit, 72, 36, 12}},
+    {1063, LieCoefsC::kRolling, 0, 10, "Rolling", {kRightEdit, 124, 36, 12}},
+    {1062, LieCoefsC::kPrecession, 0, 1, "Precession", {kRightEdit, 110, 36, 12}},
+    {1060, LieCoefsC::kKinetic, 0, 1, "Kinetic (putting)", {kLeftEdit, 110, 40, 12}},
+    {1059, LieCoefsC::kSpinGrip, 0, 1, "Spin Grip", {kRightEdit, 58, 36, 12}},
+    {1058, LieCoefsC::kRestitution, -1, 1, "Restitution", {kRightEdit, 44, 36, 12}},
+    {1057, LieCoefsC::kClubSpin, 0, 1, "Spin", {kLeftEdit, 58, 40, 12}},
+    {1056, LieCoefsC::kClubVelocity, 0, 1, "Velocity", {kLeftEdit, 44, 40, 12}},
 };
 constexpr int kKineticIndex = 4;  // kCoefFields[4]: index 5 follows it
 
@@ -73,11 +75,12 @@ CBallBehaviorPage::CBallBehaviorPage(CLieIndicator* lie, UINT captionId)
   m_pPresets = builder.DropList(kPresetId, {14, 18, 150, 120});
   connect(m_pPresets, &QComboBox::activated, this, [this] { OnSelChangePreset(); });
   builder.Group("Impact with club", {12, 34, 120, 40});
-  builder.Group("Transition from bounce to roll", {12, 112, 120, 26});
-  builder.Group("Ground collision", {137, 34, 126, 68});
+  builder.Group("Transition from bounce to roll", {12, 100, 120, 26});
+  builder.Group("Ground collision", {137, 34, 126, 66});
   builder.Group("Pure Rolling", {137, 100, 126, 38});
   for (const CoefField& field : kCoefFields) {
-    builder.Label(field.label, {field.units.x() - 62, field.units.y() + 2, 60, 8});
+    const int labelLeft = field.units.x() == kLeftEdit ? kLeftLabel : kRightLabel;
+    builder.Label(field.label, {labelLeft, field.units.y() + 2, field.units.x() - 3 - labelLeft, 8});
     QLineEdit* edit = builder.Edit(field.id, field.units);
     edit->installEventFilter(this);
     m_coefEdits.push_back(edit);
@@ -88,8 +91,8 @@ CBallBehaviorPage::CBallBehaviorPage(CLieIndicator* lie, UINT captionId)
   builder.Label("Sound", {14, 180, 60, 8});
   builder.DropList(kSoundId, {76, 178, 94, 100}, m_pSound);
   builder.Group("Lie Indicator", {182, 146, 86, 74});
-  builder.Frame(kIndicatorFrameId, {189, 157, 40, 40});
-  QPushButton* change = builder.Button(kChangeIndicatorId, "Change", {189, 200, 40, 14});
+  builder.Frame(kIndicatorFrameId, {205, 157, 40, 40});
+  QPushButton* change = builder.Button(kChangeIndicatorId, "Change", {205, 200, 40, 14});
   connect(change, &QPushButton::clicked, this, [this] { OnChangeIndicator(); });
 }
 

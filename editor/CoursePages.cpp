@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editor/Dialog.h"
 #include "editor/DialogUnits.h"
 #include "editor/LightSheet.h"
 #include "editor/QtText.h"
@@ -243,7 +244,7 @@ CMiscOptionsPage::CMiscOptionsPage(CTallowmereDoc* document)
   for (int i = 0; i < 4; ++i) {
     dgnGrid->addWidget(Label(dgnLabels[i], dgn), i, 0);
     QLineEdit* e = edit(dgn, kDgnLeftEdit + i);
-    e->setReadOnly(true);
+    MakeReadOnly(e);
     dgnGrid->addWidget(e, i, 1);
   }
   QPushButton* reset = AddButton(dgn, "Reset", kResetButton);

@@ -7,14 +7,24 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "editor/DialogUnits.h"
 #include "editor/QtText.h"
+#include "editor/TemplateFit.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
+
+void MakeReadOnly(QLineEdit* edit) {
+  edit->setReadOnly(true);
+  QPalette palette = edit->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+  edit->setPalette(palette);
+}
 
 QWidget* TemplateBuilder::Place(QWidget* control, int id, QRect units) {
   if (id != 0) control->setObjectName(QString::number(id));
@@ -84,7 +94,19 @@ CDialog::CDialog(UINT templateId, QSize templateUnits, const char* caption, QWid
 
 int CDialog::DoModal() {
   OnInitDialog();
+  FitToTexts();
   return exec();
+}
+
+void CDialog::FitToTexts() {
+  if (m_fitted) return;
+  m_fitted = true;
+  if (const int grown = FitTemplateToTexts(*this); grown > 0) setFixedSize(width() + grown, height());
+}
+
+void CDialog::showEvent(QShowEvent* event) {
+  FitToTexts();
+  QDialog::showEvent(event);
 }
 
 BOOL CDialog::OnInitDialog() {

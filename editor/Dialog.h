@@ -25,6 +25,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+// Makes an edit read-only and shows it so, on the face colour of its window
+// instead of the colour of a field one can type into.
+void MakeReadOnly(QLineEdit* edit);
+
 // Makes the controls of a template, placed in dialog units on the parent.
 class TemplateBuilder {
 public:
@@ -77,8 +81,14 @@ protected:
   virtual void DoDataExchange(CDataExchange* pDX);
   // The OK (1) and Cancel (2) buttons at their places in dialog units.
   void AddOkCancel(QRect okUnits, QRect cancelUnits);
+  // The first time: the template opened up wherever a control is too narrow
+  // for its text, the dialog as much wider.
+  void showEvent(QShowEvent* event) override;
   TemplateBuilder m_builder{this};
 
 private:
+  void FitToTexts();
+
   UINT m_templateId;
+  bool m_fitted = false;
 };

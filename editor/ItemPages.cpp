@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 #include <memory>
 
@@ -50,8 +53,6 @@ constexpr QRect kRemoveAllUnits{259, 380, 50, 14};
 int g_labelFontUsers = 0;
 std::unique_ptr<QFont> g_labelFont;
 
-QFont& LabelFont() { return *g_labelFont; }
-
 void AcquireLabelFont() {
   if (g_labelFontUsers++ > 0) return;
   g_labelFont = std::make_unique<QFont>(QStringLiteral("Arial"));
@@ -64,14 +65,7 @@ void ReleaseLabelFont() {
   if (--g_labelFontUsers == 0) g_labelFont.reset();
 }
 
-// A cell's title: the file name cut at its last ".", bounded by the title buffer.
-QString CellTitle(CDrawableBmp& item) {
-  CString name = item.GetFileName();
-  const int dot = name.ReverseFind('.');
-  if (dot >= 0) name = name.Left(dot);
-  if (name.GetLength() >= LibBitmapsPageC::kTitleBufferSize) name = name.Left(LibBitmapsPageC::kTitleBufferSize - 1);
-  return ToQString(name);
-}
+QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 }  // namespace
 
@@ -98,6 +92,8 @@ LibBitmapsPageC::LibBitmapsPageC(CDrawableBmpArray* items, UINT captionId, UINT 
 
 LibBitmapsPageC::~LibBitmapsPageC() { ReleaseLabelFont(); }
 
+const QFont& LibBitmapsPageC::LabelFont() { return *g_labelFont; }
+
 bool LibBitmapsPageC::Accepts(CDrawableBmp*) { return true; }
 
 CDrawableBmp* LibBitmapsPageC::GetItem(int index) {
@@ -112,6 +108,7 @@ BOOL LibBitmapsPageC::OnInitDialog() {
     m_scrollBar = new QScrollBar(Qt::Vertical, this);
     m_scrollBar->setObjectName(QString::number(kScrollBarId));
     m_scrollBar->setRange(0, 100);
+    m_scrollBar->installEventFilter(this);
     m_scrollBar->show();
     connect(m_scrollBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
       int code = scrollcode::kEndScroll;
@@ -131,6 +128,8 @@ BOOL LibBitmapsPageC::OnInitDialog() {
       OnVScroll(code, thumb);
       m_scrollBar->setSliderPosition(m_scrollBar->value());
     });
+    // Clicked, the grid takes the keys that scroll it.
+    setFocusPolicy(Qt::ClickFocus);
   }
   UpdateData(FALSE);
   LayOutGrid();
@@ -140,14 +139,12 @@ BOOL LibBitmapsPageC::OnInitDialog() {
 }
 
 void LibBitmapsPageC::LayOutGrid() {
-  const QRect client = rect();
-  m_gridArea = QRect(QPoint(0, 5), QPoint(client.width() - 1, client.height() - 1));
-  if (m_addButton) m_gridArea.setBottom(m_addButton->geometry().top() + 5 - 1);
-  GetCellMetrics(m_cellWidth, m_cellHeight, m_marginX, m_marginY);
-  m_columns = m_cellWidth > 0 ? client.width() / m_cellWidth : 0;
+  CellMetrics metrics;
+  GetCellMetrics(metrics.cellWidth, metrics.cellHeight, metrics.marginX, metrics.marginY);
+  m_grid.Layout(metrics, width(), height(), m_addButton ? m_addButton->geometry().top() : -1);
   if (m_scrollBar) {
-    const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    m_scrollBar->setGeometry(client.right() + 1 - width, client.top(), width, client.height());
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
   }
 }
 
@@ -166,19 +163,13 @@ BOOL LibBitmapsPageC::UpdateData(BOOL) {
   return TRUE;
 }
 
-QRect LibBitmapsPageC::GetCellRect(int n) {
-  const int columns = std::max(1, m_columns);
-  const int left = (n % columns) * m_cellWidth, top = (n / columns) * m_cellHeight;
-  // Right and bottom are exclusive, as in the grid's arithmetic.
-  return QRect(QPoint(left + m_marginX, top + m_marginY),
-               QPoint(left + m_cellWidth - m_marginX - 1, top + m_cellHeight - m_marginY - 1));
-}
+QRect LibBitmapsPageC::GetCellRect(int n) { return ToQRect(m_grid.CellRect(n)); }
+
+QRect LibBitmapsPageC::DrawnCell(int n) const { return ToQRect(m_grid.DrawnCell(n, ScrollPosition())); }
+
+QRect LibBitmapsPageC::GridArea() const { return ToQRect(m_grid.Area()); }
 
 int LibBitmapsPageC::ScrollPosition() const { return m_scrollBar ? m_scrollBar->value() : 0; }
-
-QRect LibBitmapsPageC::DrawnCell(int n) const {
-  return const_cast<LibBitmapsPageC*>(this)->GetCellRect(n).translated(0, m_gridArea.top() - ScrollPosition());
-}
 
 void LibBitmapsPageC::DeleteAllTools() {
   m_toolRects.clear();
@@ -188,6 +179,8 @@ void LibBitmapsPageC::DeleteAllTools() {
 void LibBitmapsPageC::Refresh(CView*, LPARAM, CObject*) {
   m_shownCount = m_items ? m_items->GetSize() : 0;
   if (!m_items || !m_initialised) return;
+  // Whatever changed the list, the page shows it now, not at the next tab change.
+  RepaintAll();
   if (m_singleItemMode) {
     m_itemList->clear();
     for (int i = 0; i < m_items->GetSize(); ++i) {
@@ -201,17 +194,19 @@ void LibBitmapsPageC::Refresh(CView*, LPARAM, CObject*) {
     return;
   }
   DeleteAllTools();
+  m_toolScroll = ScrollPosition();
   for (int i = 0; i < m_items->GetSize(); ++i) {
     CDrawableBmp* item = GetItem(i);
     if (!item) continue;
     const int position = static_cast<int>(m_toolRects.size());
-    m_toolRects.push_back(GetCellRect(position).translated(0, -ScrollPosition()));
-    m_toolTexts.push_back(ToQString(item->GetPath()));
+    m_toolRects.push_back(ToQRect(m_grid.ToolRect(position, m_toolScroll)));
+    m_toolTexts.push_back(ToDisplayPath(item->GetPath()));
   }
   if (m_items->GetSize() > 0 && m_scrollBar) {
     // From the list's count, not the shown count: a page that hides part of
     // its list scrolls past its last cell.
-    m_scrollBar->setRange(GetCellRect(0).top(), GetCellRect(m_items->GetSize() - 1).bottom() + 1);
+    const ScrollRange range = m_grid.RangeFor(m_items->GetSize());
+    m_scrollBar->setRange(range.minimum, range.maximum);
     ActivateTooltips(true);
   }
 }
@@ -226,12 +221,13 @@ int LibBitmapsPageC::SelectedListIndex() const {
 int LibBitmapsPageC::HitTest(QPoint point) {
   if (m_singleItemMode) return SelectedListIndex();
   if (!m_items) return -1;
+  const int position =
+      m_grid.PositionAt(POINT{point.x(), point.y()}, m_toolScroll, static_cast<int>(m_toolRects.size()));
+  if (position < 0) return -1;
   const int end = std::min(m_shownCount, m_items->GetSize());
-  size_t tool = 0;
-  for (int i = 0; i < end; ++i) {
+  for (int i = 0, k = 0; i < end; ++i) {
     if (!GetItem(i)) continue;
-    if (tool >= m_toolRects.size()) break;
-    if (m_toolRects[tool++].contains(point)) return i;
+    if (k++ == position) return i;
   }
   return -1;
 }
@@ -240,6 +236,14 @@ CDrawableBmp* LibBitmapsPageC::ItemAt(QPoint point) {
   const int index = HitTest(point);
   if (!m_items || index < 0 || index >= m_items->GetSize()) return nullptr;
   return m_items->GetAt(index);
+}
+
+QString LibBitmapsPageC::DrawnTitle(int index) {
+  CDrawableBmp* item = GetItem(index);
+  if (!item) return QString();
+  const RECT room = m_grid.TitleRect(m_grid.CellRect(0));
+  return QFontMetrics(LabelFont()).elidedText(ToDisplayPath(CellTitle(item->GetFileName())), Qt::ElideLeft,
+                                              room.right - room.left);
 }
 
 void LibBitmapsPageC::Draw(QPainter& painter, const QRect& clipBox) {
@@ -254,45 +258,50 @@ void LibBitmapsPageC::Draw(QPainter& painter, const QRect& clipBox) {
     if (CDrawableBmp* item = GetItem(sel)) item->DrawCentred(&dc, ToRECT(area));
     return;
   }
-  QRect clip = clipBox;
-  if (clip.top() < m_gridArea.top()) clip.setTop(m_gridArea.top());
+  const RECT clip = ToRECT(clipBox);
   const int end = std::min(m_shownCount, m_items->GetSize());
+  const int scroll = ScrollPosition();
   int k = 0;
   for (int i = 0; i < end; ++i) {
     CDrawableBmp* item = GetItem(i);
     if (!item) continue;
-    const QRect cell = DrawnCell(k++);
+    const RECT cell = m_grid.DrawnCell(k++, scroll);
     // A cell reaching below the grid stays blank until it is scrolled fully in.
-    if (!cell.intersects(clip) || cell.bottom() > m_gridArea.bottom()) continue;
-    item->DrawCentred(&dc, ToRECT(cell));
+    if (!m_grid.IsPainted(cell, clip)) continue;
+    item->DrawCentred(&dc, cell);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setFont(LabelFont());
     painter.setPen(QColor(255, 0, 0));
-    painter.drawText(cell, Qt::AlignHCenter | Qt::AlignTop, QString::number(i));
-    painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, CellTitle(*item));
+    painter.drawText(ToQRect(cell), Qt::AlignHCenter | Qt::AlignTop, QString::number(i));
+    painter.drawText(ToQRect(m_grid.TitleRect(cell)), Qt::AlignCenter | Qt::TextSingleLine, DrawnTitle(i));
   }
 }
 
 void LibBitmapsPageC::OnVScroll(int code, int thumbPosition) {
   if (!m_scrollBar) return;
+  ScrollTo(m_grid.ScrollTarget(code, m_scrollBar->value(), thumbPosition));
+}
+
+void LibBitmapsPageC::OnMouseWheel(int notches) {
+  if (!m_scrollBar || notches == 0) return;
+  ScrollTo(m_grid.WheelTarget(m_scrollBar->value(), notches));
+}
+
+void LibBitmapsPageC::ScrollTo(int position) {
   const int current = m_scrollBar->value();
-  int position = current;
-  switch (code) {
-    case scrollcode::kLineUp: position = current - m_cellHeight; break;
-    case scrollcode::kLineDown: position = current + m_cellHeight; break;
-    case scrollcode::kPageUp: position = current - height(); break;
-    case scrollcode::kPageDown: position = current + height(); break;
-    case scrollcode::kThumbPosition:
-    case scrollcode::kThumbTrack: position = thumbPosition; break;
-    case scrollcode::kTop: position = m_gridArea.top(); break;
-    case scrollcode::kBottom: position = m_gridArea.bottom() + 1; break;
-    default: break;
-  }
-  if (position < m_gridArea.top()) position = m_gridArea.top();
   m_scrollBar->setValue(position);
-  if (m_scrollBar->value() != current)
-    update(QRect(QPoint(0, m_gridArea.top()), QPoint(m_gridArea.right(), height() - 1)));
+  if (m_scrollBar->value() != current) {
+    const RECT& area = m_grid.Area();
+    update(QRect(QPoint(0, area.top), QPoint(area.right - 1, height() - 1)));
+  }
   Refresh();
+}
+
+void LibBitmapsPageC::AddWheelTurn(int delta) {
+  m_wheelDelta += delta;
+  const int notches = m_wheelDelta / ItemGrid::kWheelDelta;
+  m_wheelDelta -= notches * ItemGrid::kWheelDelta;
+  OnMouseWheel(notches);
 }
 
 void LibBitmapsPageC::OnLButtonDblClk(QPoint point) {
@@ -430,6 +439,33 @@ void LibBitmapsPageC::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void LibBitmapsPageC::contextMenuEvent(QContextMenuEvent* event) { OnContextMenu(event->globalPos()); }
+
+void LibBitmapsPageC::wheelEvent(QWheelEvent* event) {
+  if (!m_scrollBar) {
+    CPropertyPage::wheelEvent(event);
+    return;
+  }
+  AddWheelTurn(event->angleDelta().y());
+  event->accept();
+}
+
+void LibBitmapsPageC::keyPressEvent(QKeyEvent* event) {
+  if (m_scrollBar && event->modifiers() == Qt::NoModifier &&
+      (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+    OnVScroll(event->key() == Qt::Key_PageUp ? scrollcode::kPageUp : scrollcode::kPageDown, 0);
+    event->accept();
+    return;
+  }
+  CPropertyPage::keyPressEvent(event);
+}
+
+bool LibBitmapsPageC::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_scrollBar && event->type() == QEvent::Wheel) {
+    AddWheelTurn(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    return true;
+  }
+  return CPropertyPage::eventFilter(watched, event);
+}
 
 // Texture pages.
 

@@ -10,28 +10,17 @@
 #include <vector>
 
 #include "editor/PropertyPage.h"
+#include "library/ItemGrid.h"
 #include "platform/mfc/Document.h"
 
 class CBitmapDialog;
 class CDrawableBmp;
 class CDrawableBmpArray;
 class QComboBox;
+class QFont;
 class QPainter;
 class QPushButton;
 class QScrollBar;
-
-// Scroll codes of OnVScroll, as the system's vertical scroll bar sends them.
-namespace scrollcode {
-constexpr int kLineUp = 0;
-constexpr int kLineDown = 1;
-constexpr int kPageUp = 2;
-constexpr int kPageDown = 3;
-constexpr int kThumbPosition = 4;
-constexpr int kThumbTrack = 5;
-constexpr int kTop = 6;
-constexpr int kBottom = 7;
-constexpr int kEndScroll = 8;
-}  // namespace scrollcode
 
 class LibBitmapsPageC : public CPropertyPage {
   Q_OBJECT
@@ -51,8 +40,6 @@ public:
   static constexpr UINT kTerrainCollisionsCommand = 670;
   // Flags of the file dialog of Add: must exist, multi-select, no read-only box.
   static constexpr DWORD kAddDialogFlags = 0x1204;
-  // Room for a cell's title, its terminating NUL included.
-  static constexpr int kTitleBufferSize = 100;
 
   // A page over the document list (not owned; null shows nothing) with the
   // caption of the string id.
@@ -79,6 +66,8 @@ public:
   virtual bool Accepts(CDrawableBmp* item);
   // The rectangle of cell position n, unscrolled.
   virtual QRect GetCellRect(int n);
+  // Cell position n where it is drawn now.
+  QRect DrawnCell(int n) const;
   // The list index under the point (client coordinates), -1 for none. In
   // single-item mode the selected entry of the item list, wherever the point.
   virtual int HitTest(QPoint point);
@@ -93,6 +82,9 @@ public:
   CDrawableBmp* ItemAt(QPoint point);
   // The item at the list index when the page shows it, else null.
   CDrawableBmp* GetItem(int index);
+  // The font of the cells' numbers and titles, which every item page shares;
+  // only while a page exists.
+  static const QFont& LabelFont();
   // Marks the application's active library document modified.
   static void SetDocModified();
 
@@ -100,7 +92,12 @@ public:
   void OnReset();
   // The context menu commands (Delete, the four edits).
   void OnCommand(UINT id);
+  // A scroll request of the scroll bar (scrollcode); also what Page Up and
+  // Page Down ask for.
   void OnVScroll(int code, int thumbPosition);
+  // Whole notches of the mouse wheel (positive: away from the user) scroll
+  // the grid a row each, as the scroll bar's arrows do.
+  void OnMouseWheel(int notches);
   void OnLButtonDblClk(QPoint point);
   // Sets the context item for the point (screen coordinates) and shows the
   // menu there; no menu off every cell.
@@ -121,8 +118,9 @@ public:
 
   CDrawableBmpArray* Items() const { return m_items; }
   bool Initialised() const { return m_initialised; }
-  int Columns() const { return m_columns; }
-  QRect GridArea() const { return m_gridArea; }
+  int Columns() const { return m_grid.Columns(); }
+  QRect GridArea() const;
+  const ItemGrid& Grid() const { return m_grid; }
   int ShownCount() const { return m_shownCount; }
   int ContextIndex() const { return m_contextIndex; }
   CDrawableBmp* ContextItem() const { return m_contextItem; }
@@ -130,6 +128,9 @@ public:
   // Tool rectangles of the last refresh, tool 1 first, and their texts.
   const std::vector<QRect>& ToolRects() const { return m_toolRects; }
   const std::vector<QString>& ToolTexts() const { return m_toolTexts; }
+  // The title written on the cell of the list index as the grid draws it:
+  // elided at its start when it does not fit, so that its end stays in sight.
+  QString DrawnTitle(int index);
   QComboBox* ItemList() const { return m_itemList; }
   QScrollBar* ScrollBar() const { return m_scrollBar; }
   QPushButton* AddButton() const { return m_addButton; }
@@ -149,6 +150,10 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // The scroll bar's wheel scrolls by the page's rule, not by its own step.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   // Single-item mode: the list index of the selected entry, -1 for none.
@@ -159,24 +164,24 @@ private:
   void ActivateTooltips(bool on) { m_tooltipsActive = on; }
   void DeleteAllTools();
   int ScrollPosition() const;
-  // The cell of position n as it is drawn: moved down by the grid's top less
-  // the scroll position.
-  QRect DrawnCell(int n) const;
+  // Sets the scroll position (kept inside the range), repaints the grid when
+  // it moved and moves the tooltips with the cells.
+  void ScrollTo(int position);
+  // Wheel turns in eighths of a degree, gathered until they make a notch.
+  void AddWheelTurn(int delta);
 
   QComboBox* m_itemList = nullptr;
   CDrawableBmpArray* m_items;
   QScrollBar* m_scrollBar = nullptr;
   QPushButton* m_addButton = nullptr;
   QPushButton* m_removeAllButton = nullptr;
-  int m_columns = 0;
-  int m_cellWidth = 0;
-  int m_cellHeight = 0;
-  int m_marginX = 0;
-  int m_marginY = 0;
+  ItemGrid m_grid;
   int m_contextIndex = -1;
   CDrawableBmp* m_contextItem = nullptr;
-  QRect m_gridArea;
   std::vector<QRect> m_toolRects;
+  // The scroll position at the last refresh, where the tool rectangles lie.
+  int m_toolScroll = 0;
+  int m_wheelDelta = 0;
   std::vector<QString> m_toolTexts;
   bool m_tooltipsActive = false;
   int m_shownCount = 0;

@@ -120,6 +120,8 @@ CLightSheet::CLightSheet(const CString& caption, QWidget* parent, int firstPage)
   setWindowTitle(ToQString(caption));
   auto* layout = new QVBoxLayout(this);
   m_sheet = new CPropertySheet(this);
+  // Every light's tab stays in sight: the sheet is as wide as its tabs.
+  m_sheet->setUsesScrollButtons(false);
   if (CTallowmereDoc* doc = GetDoc())
     for (CLightPage* light : LightSheetPages(*doc)) m_sheet->AddPage(new CLightPageWnd(*light));
   if (firstPage > 0 && firstPage < m_sheet->count()) m_sheet->setCurrentIndex(firstPage);

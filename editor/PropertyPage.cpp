@@ -5,6 +5,7 @@
 
 #include "editor/DialogUnits.h"
 #include "editor/QtText.h"
+#include "editor/TemplateFit.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
@@ -12,7 +13,16 @@
 CPropertyPage::CPropertyPage(UINT templateId, QSize templateUnits, const CString& caption, QWidget* parent)
     : QWidget(parent), m_templateId(templateId), m_templateUnits(templateUnits), m_caption(caption) {}
 
-QSize CPropertyPage::sizeHint() const { return DialogUnitsToPixels(m_templateUnits, font()); }
+QSize CPropertyPage::sizeHint() const {
+  FitToTexts();
+  return DialogUnitsToPixels(m_templateUnits, font()) + QSize(m_fitWidth, 0);
+}
+
+void CPropertyPage::FitToTexts() const {
+  if (m_fitted) return;
+  m_fitted = true;
+  m_fitWidth = FitTemplateToTexts(const_cast<CPropertyPage&>(*this));
+}
 
 QWidget* CPropertyPage::GetDlgItem(int id) const { return FindDlgItem(this, id); }
 
@@ -44,6 +54,7 @@ void CPropertyPage::CreatePageWindow() {
 }
 
 void CPropertyPage::showEvent(QShowEvent* event) {
+  FitToTexts();
   // In a sheet the sheet makes the window when the page becomes active.
   if (!m_inSheet) CreatePageWindow();
   QWidget::showEvent(event);

@@ -22,7 +22,8 @@ public:
   UINT TemplateId() const { return m_templateId; }
   const CString& GetCaption() const { return m_caption; }
 
-  // The template's size in pixels.
+  // The template's size in pixels, opened up (once, when first asked) where
+  // a control is too narrow for its text.
   QSize sizeHint() const override;
 
   // True once the page has been shown: only then do its controls hold
@@ -63,9 +64,15 @@ private:
   // Makes the page's window, once.
   void CreatePageWindow();
 
+  // Widens what is too narrow for its text, once; the page's own controls
+  // are all made by then.
+  void FitToTexts() const;
+
   UINT m_templateId;
   QSize m_templateUnits;
   CString m_caption;
+  mutable bool m_fitted = false;
+  mutable int m_fitWidth = 0;
   bool m_shown = false;
   bool m_firstSetActive = true;
   bool m_inSheet = false;

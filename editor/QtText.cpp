@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "platform/win/Path.h"
+
 bool IsValidUtf8(const char* data, qsizetype size) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString decoded = decoder.decode(QByteArrayView(data, size));
@@ -20,6 +22,8 @@ CString FromQString(const QString& text) {
   QByteArray bytes = text.toUtf8();
   return CString(bytes.constData(), static_cast<int>(bytes.size()));
 }
+
+QString ToDisplayPath(const CString& path) { return ToQString(CString(tpath::ToSlashes(path.view()))); }
 
 QString PathToQString(const CString& path) { return QFile::decodeName(QByteArray(path.c_str(), path.GetLength())); }
 

@@ -17,6 +17,10 @@ QString ToQString(const char* data, qsizetype size);
 // A text typed or chosen in Qt, as UTF-8 bytes.
 CString FromQString(const QString& text);
 
+// A path or a text holding paths as a person reads it here: every "\\"
+// shown as "/". The program keeps and stores its paths as they are.
+QString ToDisplayPath(const CString& path);
+
 // A file-system path for Qt and back, in the file system's encoding.
 QString PathToQString(const CString& path);
 CString PathFromQString(const QString& path);

@@ -53,9 +53,9 @@ CSoundPropsDlg::CSoundPropsDlg(CLibSound* sound, QWidget* parent)
       m_pSound(sound) {
   m_builder.Label("Description", {7, 7, 60, 8});
   m_builder.Edit(kDescriptionId, {7, 17, 154, 14});
-  m_builder.Group("Thumbnail", {7, 36, 100, 74});
+  m_builder.Group("Thumbnail", {7, 36, 102, 74});
   m_builder.Frame(kThumbFrameId, {14, 47, 56, 56});
-  QPushButton* change = m_builder.Button(kChangeId, "Change", {74, 68, 28, 14});
+  QPushButton* change = m_builder.Button(kChangeId, "Change", {73, 68, 32, 14});
   connect(change, &QPushButton::clicked, this, [this] { OnChangeThumb(); });
   AddOkCancel({114, 76, 47, 14}, {114, 96, 47, 14});
 }

@@ -15,6 +15,7 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
 #include "platform/ui/Prompt.h"
+#include "platform/win/Path.h"
 #include "resources/StringTable.h"
 #include "shared/TextureFlags.h"
 
@@ -212,7 +213,7 @@ CRenderPropsDlg::CRenderPropsDlg(CLibTexture* texture, QWidget* parent)
   CTallowmereDoc* doc = GetDoc();
   const int grass = m_Props.m_grassEffect;
   if (doc && grass >= 0 && grass < doc->m_GrassTextures.GetSize() && doc->m_GrassTextures.GetAt(grass))
-    m_strGrassPath = doc->m_GrassTextures.GetAt(grass)->GetPath();
+    m_strGrassPath = tpath::ToSlashes(doc->m_GrassTextures.GetAt(grass)->GetPath().view());  // shown, never stored
 
   m_builder.Group("Texture Address", {7, 7, 110, 92});
   auto* addresses = new QButtonGroup(this);
@@ -233,7 +234,7 @@ CRenderPropsDlg::CRenderPropsDlg(CLibTexture* texture, QWidget* parent)
   m_builder.Label("Unique ID", {7, 124, 50, 8})->hide();
   m_builder.Edit(kUniqueId, {60, 122, 40, 14})->hide();
   m_builder.Group("Grass Effect Texture", {7, 140, 288, 30});
-  m_builder.Edit(kGrassPathId, {14, 151, 200, 14})->setReadOnly(true);
+  MakeReadOnly(m_builder.Edit(kGrassPathId, {14, 151, 200, 14}));
   QPushButton* change = m_builder.Button(kChangeGrassId, "Change", {218, 151, 36, 14});
   connect(change, &QPushButton::clicked, this, [this] { OnChangeGrass(); });
   QPushButton* reset = m_builder.Button(kResetGrassId, "Reset", {256, 151, 36, 14});

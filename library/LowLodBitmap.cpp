@@ -366,10 +366,11 @@ HRESULT SaveTextureAsTGA(CachableTextureC& texture, CFile& file) {
     const auto* row = reinterpret_cast<const uint16_t*>(bits + static_cast<size_t>(y) * static_cast<size_t>(pitch));
     for (int x = 0; x < width; ++x) {
       const uint16_t t = row[x];
-      line[4 * x + 0] = static_cast<uint8_t>((t & 0x1F) * 8);
-      line[4 * x + 1] = static_cast<uint8_t>(((t >> 5) & 0x1F) * 8);
-      line[4 * x + 2] = static_cast<uint8_t>(((t >> 10) & 0x1F) * 8);
-      line[4 * x + 3] = (t & 0x8000) ? 255 : 0;
+      const size_t at = 4 * static_cast<size_t>(x);
+      line[at + 0] = static_cast<uint8_t>((t & 0x1F) * 8);
+      line[at + 1] = static_cast<uint8_t>(((t >> 5) & 0x1F) * 8);
+      line[at + 2] = static_cast<uint8_t>(((t >> 10) & 0x1F) * 8);
+      line[at + 3] = (t & 0x8000) ? 255 : 0;
     }
     file.Write(line.data(), static_cast<UINT>(line.size()));
   }

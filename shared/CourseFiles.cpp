@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win/Path.h"
+#include "platform/win/Time.h"
 
 bool IncrementPathNumber(CString& path) {
   const std::string text = path.str();
@@ -25,4 +26,19 @@ bool IncrementPathNumber(CString& path) {
   }
   path = CString(text.substr(0, first) + std::to_string(number + 1) + text.substr(end));
   return true;
+}
+
+bool IsFileNewer(const char* first, const char* second) {
+  FILETIME a, b;
+  if (!GetFileTime(first, a) || !GetFileTime(second, b)) return false;
+  return CompareFileTime(&a, &b) == 1;
+}
+
+void MakeAbsolutePath(CString& path) {
+  if (path.GetLength() >= 2 && path[1] == ':') return;
+  std::string drive;
+  tpath::SplitPath(tpath::ProgramFolder(), &drive, nullptr, nullptr, nullptr);
+  std::string made = tpath::MakePath(drive.c_str(), path.c_str(), nullptr, nullptr);
+  if (!made.empty() && tpath::IsSeparator(made.back())) made.pop_back();
+  path = CString(made);
 }

@@ -9,3 +9,13 @@
 // False, the path unchanged, when the path has no separator, the file name
 // has no digit, or the number would not fit an int.
 bool IncrementPathNumber(CString& path);
+
+// True only when both files have a modification time and the first one's is
+// later than the second one's.
+bool IsFileNewer(const char* first, const char* second);
+
+// A stored path without a drive letter ("X:") gets the drive of the program's
+// own file in front (none on this system, whose program paths have no
+// drive), and one separator at its end is removed; a path with a drive letter
+// is left as it is.
+void MakeAbsolutePath(CString& path);

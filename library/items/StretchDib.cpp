@@ -88,7 +88,7 @@ bool StretchDibToSize(const CDib& source, CDib& dest, int width, int height) {
     unsigned char* rowBits = out.GetPixel(0, height - 1 - y);  // bottom-up
     for (int x = 0; x < width; ++x)
       for (int k = 0; k < 3; ++k)
-        rowBits[x * 3 + k] = static_cast<unsigned char>((sums[static_cast<size_t>(x) * 3 + k] + total / 2) / total);
+        rowBits[x * 3 + k] = static_cast<unsigned char>((sums[static_cast<size_t>(x * 3 + k)] + total / 2) / total);
   }
   dest = out;
   return true;

@@ -85,16 +85,7 @@ void FaceNormal(const TerrainVertex& p, const TerrainVertex& q, const TerrainVer
 }
 
 bool ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
-  if (!path || !*path) return false;
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) return false;
-  bytes.clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return path && *path && tpath::ReadWholeFile(path, bytes) == tpath::ReadStatus::Ok;
 }
 
 }  // namespace

@@ -103,16 +103,21 @@ public:
   bool AddGallerySection(int gallery, int section, const GallerySection& record);
 
   // Writes the compiled course to `path` through a temporary file in its
-  // folder that is renamed over it at the end. False, with a log entry and
+  // folder that is renamed over it at the end. Every vertex takes the colour
+  // that the lights in the global list (ltAddLight) give it from its normal
+  // (ltLightVertex, docs/lighting.md). False, with a log entry and
   // the previous file at `path` untouched, when the course cannot be laid
   // out (a patch over the format's limits) or the file cannot be written.
   bool Write(const char* path, CompileProgressCallback progress = nullptr);
 
-  // The extra data of a written course, each kept in `folder` ("" or null:
-  // none): `recalculate` computes it anew and stores it there, otherwise the
-  // data found there is used. The course at `coursePath` is rewritten with
-  // the data's section (temporary file + rename). False, with a log entry
-  // and the course untouched, when nothing was generated or found.
+  // The extra data of a written course (docs/qzk-format.md, sections 5 to
+  // 7), cached in `folder` one file a patch: `recalculate` computes it anew
+  // and stores it there (with no folder, "" or null, it is not stored),
+  // otherwise the folder's files that fit the course are used. The coastline
+  // is never computed here: the course builder makes its files. The course
+  // at `coursePath` is rewritten with the data's section (temporary file +
+  // rename). The log tells what was generated or taken from the cache. False,
+  // with a log entry and the course untouched, when there is no data.
   static bool GenerateReflectionData(const char* coursePath, const char* folder, bool recalculate);
   static bool GenerateLightingData(const char* coursePath, const char* folder, const char* positionFolder,
                                    bool recalculate);

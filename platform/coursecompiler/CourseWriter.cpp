@@ -10,6 +10,7 @@
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CompilerState.h"
 #include "platform/coursecompiler/TerrainClip.h"
+#include "platform/coursecompiler/VertexLighting.h"
 #include "platform/util/Guid.h"
 #include "platform/win/Number.h"
 #include "shared/PolyObject.h"
@@ -41,10 +42,16 @@ void PutAt(std::vector<uint8_t>& out, size_t at, const T& value) {
 
 int32_t Relative(size_t target, size_t base) { return static_cast<int32_t>(static_cast<int64_t>(target) - static_cast<int64_t>(base)); }
 
-// The lights of the course (ltGetLights, platform/coursecompiler/Light.h)
-// colour the vertices here, from their normals, once the vertex-lighting
-// function exists; until then every vertex keeps the colour it was given.
-void LightCourseVertices(std::vector<TerrainVertex>& /*vertices*/, const std::vector<float>& /*normals*/) {}
+// The lights in the global list at the time of writing (the course lights)
+// give every vertex its colour from its normal, before the triangles are cut,
+// so that a cut corner takes the colour between its lit ends.
+void LightCourseVertices(std::vector<TerrainVertex>& vertices, const std::vector<float>& normals) {
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    TerrainVertex& v = vertices[i];
+    const VectorC normal{normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]};
+    v.color = ltLightVertex(VectorC{v.x, v.y, v.z}, normal, v.color);
+  }
+}
 
 // 32 bytes of a vertex as a hash key.
 struct VertexKey {

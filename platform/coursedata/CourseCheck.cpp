@@ -6,6 +6,7 @@
 
 #include "platform/win/Number.h"
 #include "shared/CompiledCourse.h"
+#include "shared/CourseExtraData.h"
 #include "shared/Gallery.h"
 #include "shared/PolyObject.h"
 
@@ -17,7 +18,8 @@ public:
 
   std::vector<std::string> Run() {
     if (CheckHeader() && CheckSections() && CheckPatches()) CheckTotals();
-    if ((m_options.full || m_options.checksum) && !Stopped() && m_bytes.size() >= qzk::kHeaderSize) {
+    // The checksum means something only for a whole file of this format.
+    if ((m_options.full || m_options.checksum) && !Stopped() && m_identified) {
       const DWORD stored = Read<uint32_t>(offsetof(tagCourse, m_checksum));
       const DWORD computed = CourseFileChecksum(m_bytes);
       if (stored != computed) Problem("checksum: 0x%08X is stored, the file's is 0x%08X", stored, computed);
@@ -74,6 +76,7 @@ private:
                 m_info.m_fileSize);
       return false;
     }
+    m_identified = true;
     const size_t before = m_problems.size();
     struct Fixed {
       const char* what;
@@ -317,35 +320,22 @@ private:
                 e.m_offset, Ull(s.length));
         continue;
       }
-      if (section == qzk::kCoastline) CheckCoastline(p, s.at + e.m_offset, e.m_size);
+      CheckPatchData(section, p, std::span<const uint8_t>(m_bytes).subspan(static_cast<size_t>(s.at + e.m_offset), e.m_size));
     }
   }
 
-  void CheckCoastline(uint32_t patch, uint64_t at, uint32_t size) {
-    if (size < 4) {
-      Problem("section 7 (coastline): patch %u's data of %u bytes holds no vector count", patch, size);
-      return;
-    }
-    const uint32_t vectors = Read<uint32_t>(at);
-    if (vectors < 1 || vectors > qzk::kMaxCoastVectors) {
-      Problem("section 7 (coastline): patch %u has %u vectors, not 1 to %u", patch, vectors, qzk::kMaxCoastVectors);
-      return;
-    }
-    uint64_t pos = 4;
-    for (uint32_t v = 0; v < vectors; ++v) {
-      if (pos + qzk::kCoastVectorHeaderSize > size) {
-        Problem("section 7 (coastline): patch %u's vector %u runs past its %u bytes", patch, v, size);
-        return;
-      }
-      const uint32_t segments = Read<uint32_t>(at + pos + qzk::kCoastSegmentCountField);
-      if (segments > qzk::kMaxCoastSegments) {
-        Problem("section 7 (coastline): patch %u's vector %u has %u segments, more than %u", patch, v, segments,
-                qzk::kMaxCoastSegments);
-        return;
-      }
-      pos += qzk::kCoastVectorHeaderSize + uint64_t{qzk::kCoastSegmentSize} * segments;
-    }
-    if (pos != size) Problem("section 7 (coastline): patch %u's %u vectors take %llu bytes, not %u", patch, vectors, Ull(pos), size);
+  // One patch's reflection, lighting or coastline data.
+  void CheckPatchData(int section, uint32_t patch, std::span<const uint8_t> data) {
+    const tagPatch record = Read<tagPatch>(qzk::kPatchTableOffset + uint64_t{sizeof(tagPatch)} * patch);
+    std::string problem;
+    if (section == qzk::kCoastline)
+      problem = CoastlineDataProblem(data);
+    else if (section == qzk::kReflection)
+      problem = ReflectionDataProblem(data, record.m_numGroups, m_header.m_numTextures);
+    else
+      problem = LightingDataProblem(data, record.m_numVertices);
+    if (!problem.empty())
+      Problem("section %d (%s): patch %u's data: %s", section, qzk::kSectionNames[section], patch, problem.c_str());
   }
 
   void CheckSectionOrder() {
@@ -723,6 +713,7 @@ private:
   uint64_t m_patchTableEnd = 0;
   Section m_section[qzk::kSectionCount];
   uint64_t m_totalTriangles = 0, m_totalVertices = 0, m_totalTrees = 0, m_descriptorSizes = 0;
+  bool m_identified = false;  // a whole course of this version
   bool m_anyVertex = false;
   float m_lo[3] = {}, m_hi[3] = {};
 };

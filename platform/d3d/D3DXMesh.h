@@ -44,6 +44,16 @@ constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 // Welds all vertices at the same location, whatever their other components.
 constexpr DWORD D3DXWELDEPSILONS_WELDALL = 0x1;
 
+// One attribute's run of faces and vertices in a mesh, as D3DX lays it out.
+struct D3DXATTRIBUTERANGE {
+  DWORD AttribId;
+  DWORD FaceStart;
+  DWORD FaceCount;
+  DWORD VertexStart;
+  DWORD VertexCount;
+};
+static_assert(sizeof(D3DXATTRIBUTERANGE) == 20);
+
 // How far apart the components of two vertices at the same location may be
 // for them to be welded (each component differs by at most its epsilon).
 struct D3DXWELDEPSILONS {

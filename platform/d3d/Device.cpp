@@ -71,11 +71,11 @@ void Sample(SoftSurface& s, float u, float v, bool linear, unsigned long address
   u = std::isfinite(u) ? std::clamp(u, -kLimit, kLimit) : 0.0f;
   v = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0f;
   if (!linear) {
-    Texel(s, Address(static_cast<int>(std::floor(u * s.width)), s.width, addressU),
-          Address(static_cast<int>(std::floor(v * s.height)), s.height, addressV), out);
+    Texel(s, Address(static_cast<int>(std::floor(u * static_cast<float>(s.width))), s.width, addressU),
+          Address(static_cast<int>(std::floor(v * static_cast<float>(s.height))), s.height, addressV), out);
     return;
   }
-  const float fx = u * s.width - 0.5f, fy = v * s.height - 0.5f;
+  const float fx = u * static_cast<float>(s.width) - 0.5f, fy = v * static_cast<float>(s.height) - 0.5f;
   const float x0f = std::floor(fx), y0f = std::floor(fy);
   const float ax = fx - x0f, ay = fy - y0f;
   const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);

@@ -54,11 +54,11 @@ public:
   void* GetPoints() const { return nullptr; }  // no skin points are kept
 
   // The buffer's Lock/Unlock, or E_FAIL without a valid buffer.
-  HRESULT LockVertexBuffer(unsigned long offset, unsigned long size, unsigned char** data, unsigned long flags) {
+  HRESULT LockVertexBuffer(unsigned offset, unsigned size, unsigned char** data, unsigned long flags) {
     return m_vertexBuffer ? m_vertexBuffer->Lock(offset, size, data, flags) : E_FAIL;
   }
   HRESULT UnlockVertexBuffer() { return m_vertexBuffer ? m_vertexBuffer->Unlock() : E_FAIL; }
-  HRESULT LockIndexBuffer(unsigned long offset, unsigned long size, unsigned char** data, unsigned long flags) {
+  HRESULT LockIndexBuffer(unsigned offset, unsigned size, unsigned char** data, unsigned long flags) {
     return m_indexBuffer ? m_indexBuffer->Lock(offset, size, data, flags) : E_FAIL;
   }
   HRESULT UnlockIndexBuffer() { return m_indexBuffer ? m_indexBuffer->Unlock() : E_FAIL; }

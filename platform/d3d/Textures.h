@@ -21,8 +21,8 @@ struct SoftSurface {
   uint32_t format;
   int pitch;  // bytes per row
   std::vector<uint8_t> bytes;
-  uint16_t* Row16(int y) { return reinterpret_cast<uint16_t*>(bytes.data() + static_cast<size_t>(y) * pitch); }
-  uint32_t* Row32(int y) { return reinterpret_cast<uint32_t*>(bytes.data() + static_cast<size_t>(y) * pitch); }
+  uint16_t* Row16(int y) { return reinterpret_cast<uint16_t*>(bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch)); }
+  uint32_t* Row32(int y) { return reinterpret_cast<uint32_t*>(bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch)); }
 };
 
 // A surface handle (render target or depth buffer); copies share the surface.

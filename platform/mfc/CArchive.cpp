@@ -247,7 +247,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
   if (wTag == kBigObjectTag) {
     *this >> obTag;
   } else {
-    obTag = (static_cast<DWORD>(wTag & kClassTag) << 16) | (wTag & ~kClassTag);
+    obTag = (static_cast<DWORD>(wTag & kClassTag) << 16) | static_cast<DWORD>(wTag & ~kClassTag);
   }
 
   if (!(obTag & kBigClassTag)) {

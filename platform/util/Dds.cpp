@@ -158,7 +158,7 @@ bool DdsFile::DecodeLevel(int level, std::vector<uint8_t>& rgba) const {
       squish::Decompress(pixels, blocks, flags);
       for (int py = 0; py < 4 && by + py < h; ++py) {
         const int count = std::min(4, w - bx);
-        std::memcpy(rgba.data() + (size_t(by + py) * w + bx) * 4, pixels + py * 16, size_t(count) * 4);
+        std::memcpy(rgba.data() + (size_t(by + py) * size_t(w) + size_t(bx)) * 4, pixels + py * 16, size_t(count) * 4);
       }
     }
   }

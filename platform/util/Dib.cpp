@@ -224,7 +224,7 @@ Status ParseTga(const uint8_t* d, size_t n, Decoded& out) {
   size_t mapBytes = 0;
   if (mapType == 1) {
     if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return Status::NotThisFormat;
-    mapBytes = size_t(mapLength) * ((mapBits + 7) / 8);  // present but unused by true-colour images
+    mapBytes = size_t(mapLength) * size_t((mapBits + 7) / 8);  // present but unused by true-colour images
   }
   if (depth != 15 && depth != 16 && depth != 24 && depth != 32) return Status::NotThisFormat;
   if (width == 0 || height == 0) return Status::NotThisFormat;
@@ -586,7 +586,7 @@ BOOL CDib::WriteTarga(const char* path) const {
   header[17] = bpp == 32 ? tga::kDescBottomLeft32 : 0;
   AtomicFile file;
   bool ok = path && file.Open(path) && file.Write(header, sizeof header);
-  const size_t rowBytes = size_t(Width()) * (bpp / 8);
+  const size_t rowBytes = size_t(Width()) * size_t(bpp / 8);
   // The file's first row is the bottom row of the picture.
   for (int k = 0; ok && k < Height(); ++k) {
     int row = TopDown() ? Height() - 1 - k : k;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -58,6 +59,27 @@ bool MatchInFolder(const std::string& folder, std::string_view name, std::string
   ::closedir(dir);
   if (any) *found = best;
   return any;
+}
+
+// Whether the name matches the pattern ("*", "?"), ignoring case.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || ascii::ToLower(pattern[p]) == ascii::ToLower(name[n]))) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 }  // namespace
@@ -134,6 +156,31 @@ long long FileSize(std::string_view path) {
   std::string r = Resolve(path);
   if (r.empty() || ::stat(r.c_str(), &st) != 0) return -1;
   return static_cast<long long>(st.st_size);
+}
+
+bool SameFile(std::string_view first, std::string_view second) {
+  std::string a = Resolve(first), b = Resolve(second);
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a == b;
+}
+
+std::vector<std::string> FindFiles(std::string_view folder, std::string_view pattern) {
+  std::vector<std::string> names;
+  const std::string dirPath = Resolve(folder);
+  DIR* dir = ::opendir(dirPath.empty() ? "." : dirPath.c_str());
+  if (!dir) return names;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (!MatchesPattern(name, pattern)) continue;
+    struct stat st;
+    const std::string full = (dirPath.empty() ? std::string(".") : dirPath) + "/" + std::string(name);
+    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 FILE* Open(std::string_view path, const char* mode) {

@@ -35,6 +35,10 @@ bool IsDirectory(std::string_view path);
 // Size in bytes, -1 when the file cannot be examined.
 long long FileSize(std::string_view path);
 
+// Whether two paths name one file: the same file (links and case included)
+// when both exist, else the same resolved path.
+bool SameFile(std::string_view first, std::string_view second);
+
 // fopen / open on the resolved path.
 FILE* Open(std::string_view path, const char* mode);
 int OpenFd(std::string_view path, int flags, int mode = 0644);
@@ -51,6 +55,11 @@ constexpr long long kNoSizeLimit = LLONG_MAX;
 // first); a file larger than maxBytes is refused before reading.
 ReadStatus ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes = kNoSizeLimit);
 ReadStatus ReadWholeFile(std::string_view path, std::string& text, long long maxBytes = kNoSizeLimit);
+
+// The names of the regular files of the folder that match the pattern ("*"
+// any run of characters, "?" any one), ignoring case as CFileFind does, in
+// byte order. Empty when the folder cannot be read.
+std::vector<std::string> FindFiles(std::string_view folder, std::string_view pattern);
 
 // remove, rename, mkdir (one level), mkdir -p; true on success.
 bool Remove(std::string_view path);

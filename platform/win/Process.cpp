@@ -8,7 +8,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <utility>
 
 #include "platform/assettools/Log.h"
 #include "platform/mfc/ResourceStrings.h"
@@ -20,6 +23,13 @@ extern char** environ;
 namespace {
 
 constexpr int kPollIntervalMs = 1000;
+// How often a wait hands over to the child-wait handler.
+constexpr int kHandlerIntervalMs = 40;
+
+std::function<void()>& ChildWaitHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -34,14 +44,33 @@ int OpenPidFd(pid_t pid) {
 #endif
 }
 
-void Pause(int pidfd) {
+// Waits up to the milliseconds, or until the child ends when there is a pidfd;
+// true when it ended.
+bool WaitAtMost(int pidfd, int milliseconds) {
   if (pidfd >= 0) {
     pollfd p{pidfd, POLLIN, 0};
-    ::poll(&p, 1, kPollIntervalMs);  // an interrupted pause just asks again
+    return ::poll(&p, 1, milliseconds) > 0;  // an interrupted wait just asks again
+  }
+  timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  ::nanosleep(&t, nullptr);
+  return false;
+}
+
+void Pause(int pidfd) {
+  const std::function<void()> handler = ChildWaitHandler();  // a copy: it may replace itself
+  if (!handler) {
+    WaitAtMost(pidfd, kPollIntervalMs);
     return;
   }
-  timespec t{kPollIntervalMs / 1000, (kPollIntervalMs % 1000) * 1000000L};
-  ::nanosleep(&t, nullptr);
+  // The same pause, in slices with the handler between them.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPollIntervalMs);
+  for (;;) {
+    handler();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return;
+    if (WaitAtMost(pidfd, static_cast<int>(std::min<long long>(left, kHandlerIntervalMs)))) return;
+  }
 }
 
 // Asks for the child's exit state until it has ended or asking fails; the
@@ -138,6 +167,10 @@ std::vector<std::string> SplitCommandLine(std::string_view s) {
   }
   if (inArgument) out.push_back(current);
   return out;
+}
+
+std::function<void()> SetChildWaitHandler(std::function<void()> handler) {
+  return std::exchange(ChildWaitHandler(), std::move(handler));
 }
 
 bool RunAndWait(const char* program, const char* arguments) {

@@ -2,6 +2,7 @@
 // argument vector; no command line ever passes through a shell.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,3 +35,8 @@ bool RunAndWait(const char* program, const std::vector<std::string>& arguments);
 // plus the signal number when a signal ended it, or -1 when its state could
 // not be asked (and when it was not started).
 bool RunAndWait(const char* program, const std::vector<std::string>& arguments, int* exitCode);
+
+// What RunAndWait calls every few tens of milliseconds while it waits for a
+// child, so that a user interface blocked by the command keeps its windows
+// painted; empty (the default) calls nothing. Returns the one installed before.
+std::function<void()> SetChildWaitHandler(std::function<void()> handler);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <memory>
 
@@ -283,6 +286,23 @@ TEST_F(CoursePagesTest, ResetEmptiesTheDgnFieldsAndDeletesTheDatFile) {
   ASSERT_TRUE(sheet->SetActivePage(kMiscIndex));
   misc->OnReset();
   EXPECT_EQ(Setting("intermediate files", "Dat File"), dat);
+}
+
+// The Dgn fields take no typing and look it: on the page's face colour, where
+// the fields one types into are white.
+TEST_F(CoursePagesTest, TheDgnFieldsLookReadOnly) {
+  Misc("dgnleft", "100");
+  ASSERT_TRUE(sheet->SetActivePage(kMiscIndex));
+  QLineEdit* dgn = Edit(misc, 1057);
+  QLineEdit* name = Edit(misc, 1056);
+  EXPECT_TRUE(dgn->isReadOnly());
+  EXPECT_EQ(dgn->palette().color(QPalette::Base), dgn->palette().color(QPalette::Window));
+  EXPECT_FALSE(name->isReadOnly());
+  EXPECT_NE(name->palette().color(QPalette::Base), dgn->palette().color(QPalette::Base));
+  dgn->setFocus();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+  QApplication::sendEvent(dgn, &key);
+  EXPECT_EQ(dgn->text(), "100");
 }
 
 TEST_F(CoursePagesTest, SavingTheDocumentWritesAPageNotLeftAndSkipsANeverShownPage) {

@@ -4,13 +4,23 @@
 // "Input/Output Files" page, Create Library writes and registers the library
 // file (textures converted by the texture tool built beside the tests), and
 // the document saved as a .tlb opens again with the same items and paths.
+// Then what the designer sees along the way: the pages after Open from Ini,
+// and the windows during a long Create Library.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -296,4 +306,170 @@ TEST_F(DesignerSessionTest, NewLibraryToLibraryFileAndBackFromItsDocument) {
   EXPECT_EQ(seen.soundsAgain, std::vector<std::string>{"Splash"});
   EXPECT_EQ(seen.libraryEdit.toStdString(), target);
   EXPECT_EQ(seen.intermediateEdit.toStdString(), datPath);
+}
+
+namespace {
+
+// What a window shows on the screen, as its stored pixels (not a fresh
+// rendering of it).
+QImage OnScreen(QWidget& window) {
+  QApplication::processEvents();
+  return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+}
+
+// A widget that counts the paints and the user's input it gets, apart for the
+// time a command runs.
+class Probe : public QWidget {
+public:
+  explicit Probe(const bool& running) : m_running(running) { resize(60, 40); }
+  int paintsWhileRunning = 0, inputWhileRunning = 0, inputAfter = 0;
+
+protected:
+  void paintEvent(QPaintEvent*) override { paintsWhileRunning += m_running ? 1 : 0; }
+  void mousePressEvent(QMouseEvent*) override { Count(); }
+  void keyPressEvent(QKeyEvent*) override { Count(); }
+  void wheelEvent(QWheelEvent*) override { Count(); }
+
+private:
+  void Count() { ++(m_running ? inputWhileRunning : inputAfter); }
+  const bool& m_running;
+};
+
+// What a user does to a window: a click, a key, a turn of the wheel.
+void PokeAt(QWidget& target) {
+  const QPointF at(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, at, target.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&target, &press);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(&target, &key);
+  QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&target, &wheel);
+}
+
+// File New as the user makes it: the first kind, "Library", is chosen.
+CTallowmereDoc* NewLibrary(CMainFrame& frame) {
+  ui_testing::ModalDriver chooser([](QWidget* w) {
+    if (auto* ok = w->findChild<QAbstractButton*>("1")) ok->click();
+  });
+  frame.OnCommand(kFileNew);
+  return dynamic_cast<CTallowmereDoc*>(frame.GetActiveDocument());
+}
+
+}  // namespace
+
+// Open from Ini fills the document's lists from a library ini. The page in
+// sight shows the imported textures at once, without a change of tabs.
+TEST_F(DesignerSessionTest, OpenFromIniShowsTheImportedTexturesOnThePageInSight) {
+  const uint8_t blue[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+  WriteTga(dir.file("blue.tga"), 16, 16, 24, blue);
+  WriteTga(dir.file("green.tga"), 16, 16, 24, green);
+  const std::string ini = dir.file("links.ini");
+  WriteText(ini, "[misc]\r\nName=Links\r\nTemp=" + dir.file("out") +
+                     "\r\n[Terrain Textures]\r\n0=blue.tga,fairway\r\n1=green.tga,rough\r\n");
+  std::vector<std::string> shown;
+  std::vector<QColor> before, after;
+  RunEditor([&](CMainFrame& frame) {
+    CTallowmereDoc* doc = NewLibrary(frame);
+    ASSERT_NE(doc, nullptr);
+    LibBitmapsPageC* page = ItemPage(ViewOf(doc), kTerrainPage);
+    ASSERT_TRUE(page->isVisible());
+    // The window where the designer keeps it, its first cells in sight.
+    CInteractiveEditor::Current()->DocManager().FrameOf(doc)->move(0, 0);
+    // Inside the first two cells, clear of their number and title.
+    std::vector<QPoint> points;
+    for (int n = 0; n < 2; ++n) {
+      const QRect cell = page->DrawnCell(n);
+      points.push_back(page->mapTo(&frame, cell.topLeft() + QPoint(12, 30)));
+    }
+    auto colours = [&](const QImage& image) {
+      std::vector<QColor> found;
+      const double ratio = image.devicePixelRatio();
+      for (QPoint p : points) found.emplace_back(image.pixel(int(p.x() * ratio), int(p.y() * ratio)));
+      return found;
+    };
+    before = colours(OnScreen(frame));
+    PromptScript script;
+    script->Choose(PromptKind::OpenFile, {CString(ini.c_str())});
+    EXPECT_TRUE(frame.OnCommand(doccmd::kOpenFromIni));
+    EXPECT_TRUE(script->AllConsumed());
+    after = colours(OnScreen(frame));
+    shown = Shown(page);
+  });
+  ShowErrors(true);
+  EXPECT_EQ(shown, (std::vector<std::string>{"blue.tga", "green.tga"}));
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(before[0], QColor(0, 0, 255));
+  EXPECT_EQ(after[0], QColor(0, 0, 255));
+  EXPECT_EQ(after[1], QColor(0, 255, 0));
+}
+
+// Create Library blocks the program while the texture tool runs, with the
+// wait cursor on, as it always did; the windows go on painting themselves
+// all the while, and nothing the user does meanwhile reaches the program.
+TEST_F(DesignerSessionTest, CreateLibraryKeepsPaintingButTakesNoInputWhileTheToolRuns) {
+  // A texture tool that takes its time, where the program looks for its tool.
+  const std::string tools = dir.file("slow tools");
+  tpath::MakeDir(tools);
+  WriteText(tools + "/dxtex", "#!/bin/sh\nsleep 1\nexec '" + BinDir() + "/dxtex' \"$@\"\n");
+  ASSERT_EQ(::chmod((tools + "/dxtex").c_str(), 0755), 0);
+  SetTextureToolFolder(tools.c_str());
+  ShowErrors(false);
+  for (const char* name : {"fairway.tga", "rough.tga"}) WriteTga(dir.file(name), 16, 16, 24);
+  const std::string target = dir.file("Links.QZB"), dat = dir.file("dat");
+  tpath::MakeDir(dat);
+
+  bool running = false;
+  Probe probe(running);
+  int ticksWhileRunning = 0;
+  bool waitCursor = false;
+  QTimer ticker;
+  ticker.setInterval(20);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!running) return;
+    ++ticksWhileRunning;
+    waitCursor |= QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    probe.update();
+    PokeAt(probe);
+  });
+  RunEditor([&](CMainFrame& frame) {
+    CTallowmereDoc* doc = NewLibrary(frame);
+    ASSERT_NE(doc, nullptr);
+    for (const char* name : {"fairway.tga", "rough.tga"}) {
+      auto* texture = new CLibTexture;
+      texture->Load(dir.file(name).c_str());
+      doc->m_Textures.Add(texture);
+    }
+    CTallowmereView* view = ViewOf(doc);
+    ASSERT_TRUE(SheetOf(view)->SetActivePage(kInOutPage));
+    EditOf(view, kLibraryEdit)->setText(QString::fromStdString(target));
+    EditOf(view, kIntermediateEdit)->setText(QString::fromStdString(dat + "/"));
+    probe.show();
+    ticker.start();
+    PromptScript script;
+    script->Answer(PromptKind::Question, IDYES, "This will save chages to Library1. Continue?", "Warning");
+    script->Choose(PromptKind::SaveFile, {CString(dir.file("links.tlb").c_str())});
+    script->Answer(PromptKind::Message, IDOK, "Library Created\r\n", "Tallowmere");
+    running = true;
+    EXPECT_TRUE(frame.OnCommand(doccmd::kCreateLibrary));
+    running = false;
+    EXPECT_TRUE(script->AllConsumed());
+    ticker.stop();
+    PokeAt(probe);
+    probe.hide();
+  });
+  ShowErrors(true);
+
+  EXPECT_TRUE(tpath::Exists(target));
+  EXPECT_TRUE(tpath::Exists(dat + "/fairway.tga.dds"));
+  // Two seconds of the tool: the program went on handling its timers and
+  // painting, under the wait cursor.
+  EXPECT_GT(ticksWhileRunning, 10);
+  EXPECT_GT(probe.paintsWhileRunning, 10);
+  EXPECT_TRUE(waitCursor);
+  // Every click, key and wheel turn of that time was dropped; afterwards
+  // they arrive again.
+  EXPECT_EQ(probe.inputWhileRunning, 0);
+  EXPECT_EQ(probe.inputAfter, 3);
 }

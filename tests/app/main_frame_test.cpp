@@ -293,7 +293,7 @@ TEST_F(MainFrameTest, RecentFilesReplaceThePlaceholderMostRecentFirst) {
     if (a->isVisible() && a->objectName().startsWith("5761")) shown << a->objectName() + " " + a->text();
   QStringList expected;
   for (int i = 0; i < 4; ++i)
-    expected << QString("%1 &%2 %3").arg(57616 + i).arg(i + 1).arg(QString::fromStdString(paths[4 - i]).replace("&", "&&"));
+    expected << QString("%1 &%2 %3").arg(57616 + i).arg(i + 1).arg(QString::fromStdString(paths[static_cast<size_t>(4 - i)]).replace("&", "&&"));
   EXPECT_EQ(shown, expected);
 
   // The entries sit where the placeholder was, between the same separators.
@@ -308,6 +308,18 @@ TEST_F(MainFrameTest, RecentFilesReplaceThePlaceholderMostRecentFirst) {
   Action(57619)->trigger();
   EXPECT_EQ(frame->GetActiveDocument(), docs->FindOpenDocument(paths[1].c_str()));
   EXPECT_EQ(WindowCount(), 5);
+}
+
+TEST_F(MainFrameTest, RecentFilesAndTitlesShowPathsWithSlashes) {
+  m_editor->AddToRecentFileList("C:\\courses\\links.tlb");
+  EXPECT_EQ(Action(57616)->text(), "&1 C:/courses/links.tlb");
+  EXPECT_EQ(m_editor->RecentFiles().Entries()[0], "C:\\courses\\links.tlb");  // kept as it came
+  CDocument* doc = docs->OpenNewDocument(m_editor->LibraryTemplate());
+  ASSERT_NE(doc, nullptr);
+  doc->SetTitle("lib\\links");
+  frame->OnUpdateFrameTitle();
+  EXPECT_EQ(docs->FrameOf(doc)->windowTitle(), "lib/links");
+  EXPECT_EQ(frame->windowTitle(), "Tallowmere - lib/links");
 }
 
 TEST_F(MainFrameTest, RecentFileThatCannotBeOpenedLeavesTheList) {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <functional>
 
 #include "editor/QtText.h"
 #include "platform/ui/Prompt.h"
@@ -118,6 +121,16 @@ TEST_F(QtPromptsTest, BoxShowsCaptionTextAndIconOfTheRequest) {
     EXPECT_EQ(box.textFormat(), Qt::PlainText);
     EXPECT_EQ(box.icon(), c.icon) << c.type;
   }
+}
+
+// The program keeps its paths with "\\" where it stores them so; the
+// person reads them with "/", the questions about missing files included.
+TEST_F(QtPromptsTest, PathsInABoxAreShownWithSlashes) {
+  QMessageBox box;
+  MessageRequest request = Request(MB_YESNOCANCEL, "Current object = Textures. Unable to find \\home\\me\\grass.tga.");
+  request.kind = PromptKind::MissingFile;
+  QtPrompts::SetUpMessageBox(box, request);
+  EXPECT_EQ(box.text(), "Current object = Textures. Unable to find /home/me/grass.tga.");
 }
 
 TEST_F(QtPromptsTest, FirstButtonIsTheDefault) {
@@ -312,6 +325,110 @@ TEST_F(QtPromptsTest, FileDialogAnswersTheChosenPathsOrCancelled) {
   }
   EXPECT_FALSE(chosen.ok);
   EXPECT_TRUE(chosen.paths.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The folder chooser as the user meets it: the open dialog with the
+// placeholder name, driven as a person would drive it.
+class FolderChooserTest : public QtPromptsTest {
+protected:
+  FolderChooserTest() {
+    QDir().mkpath(QString::fromStdString(dir.file("galleries/course one")));
+  }
+  // ChooseFolder from the path, the dialog acted on by the steps.
+  bool Choose(CString& path, const std::function<void(FolderChooserDialog&)>& steps) {
+    QtPrompts prompts;
+    ScopedPromptService scope(prompts);
+    bool opened = false;
+    ModalDriver driver([&](QWidget* w) {
+      auto* chooser = qobject_cast<FolderChooserDialog*>(w);
+      opened = chooser != nullptr;
+      if (chooser) steps(*chooser);
+      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    });
+    const bool chosen = ChooseFolder(path, nullptr);
+    EXPECT_TRUE(opened);
+    return chosen;
+  }
+  static QLineEdit* NameOf(QFileDialog& d) { return d.findChild<QLineEdit*>("fileNameEdit"); }
+  static QPushButton* OpenOf(QFileDialog& d) {
+    return d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+  }
+  static QString Canonical(const CString& path) { return QFileInfo(PathToQString(path)).canonicalFilePath(); }
+  QString Folder(const std::string& name) { return QFileInfo(QString::fromStdString(dir.file(name))).canonicalFilePath(); }
+
+  TempDir dir;
+};
+
+TEST_F(FolderChooserTest, OpenWithThePlaceholderAnswersTheFolderShown) {
+  CString path(dir.file("galleries").c_str());
+  EXPECT_TRUE(Choose(path, [](FolderChooserDialog& d) {
+    EXPECT_EQ(NameOf(d)->text(), "CHOOSE A FOLDER, NOT A FILE");
+    EXPECT_TRUE(OpenOf(d)->isEnabled());
+    OpenOf(d)->click();
+  }));
+  EXPECT_EQ(Canonical(path), Folder("galleries"));
+}
+
+TEST_F(FolderChooserTest, AFolderNamedMovesIntoItAndThePlaceholderComesBack) {
+  CString path(dir.file("galleries").c_str());
+  EXPECT_TRUE(Choose(path, [](FolderChooserDialog& d) {
+    NameOf(d)->setText("course one");
+    OpenOf(d)->click();
+    EXPECT_TRUE(d.isVisible());  // moved, not chosen yet
+    EXPECT_EQ(NameOf(d)->text(), "CHOOSE A FOLDER, NOT A FILE");
+    OpenOf(d)->click();
+  }));
+  // Without a trailing separator, and not the folder's name twice.
+  EXPECT_EQ(Canonical(path), Folder("galleries/course one"));
+  EXPECT_FALSE(path.str().ends_with("/"));
+}
+
+TEST_F(FolderChooserTest, AnEmptyNameStillOpensTheFolderShown) {
+  CString path(dir.file("galleries").c_str());
+  EXPECT_TRUE(Choose(path, [&](FolderChooserDialog& d) {
+    d.setDirectory(QString::fromStdString(dir.file("galleries/course one")));
+    NameOf(d)->clear();
+    QApplication::processEvents();
+    EXPECT_TRUE(OpenOf(d)->isEnabled());
+    OpenOf(d)->click();
+  }));
+  EXPECT_EQ(Canonical(path), Folder("galleries/course one"));
+}
+
+TEST_F(FolderChooserTest, EnteringAFolderPutsThePlaceholderIntoAnEmptyName) {
+  CString path(dir.file("galleries").c_str());
+  EXPECT_FALSE(Choose(path, [&](FolderChooserDialog& d) {
+    NameOf(d)->clear();
+    emit d.directoryEntered(QString::fromStdString(dir.file("galleries")));
+    EXPECT_EQ(NameOf(d)->text(), "CHOOSE A FOLDER, NOT A FILE");
+  }));
+  // Cancel keeps the path with the placeholder, as the chooser always did.
+  EXPECT_EQ(path, CString(dir.file("galleries").c_str()) + kChooseFolderMarker);
+}
+
+TEST_F(FolderChooserTest, AnyOtherNameIsAFileInTheFolderShown) {
+  CString path(dir.file("galleries").c_str());
+  EXPECT_TRUE(Choose(path, [](FolderChooserDialog& d) {
+    NameOf(d)->setText("links.pth");
+    OpenOf(d)->click();
+  }));
+  EXPECT_EQ(QFileInfo(PathToQString(path)).fileName(), "links.pth");
+  EXPECT_EQ(QFileInfo(PathToQString(path)).dir().canonicalPath(), Folder("galleries"));
+}
+
+TEST_F(FolderChooserTest, OnlyTheFolderRequestGetsTheChooser) {
+  FileDialogRequest request;
+  request.kind = PromptKind::ChooseFolder;
+  request.fileName = "C:\\gallery.pth";  // a path with a "." chooses a file
+  EXPECT_EQ(qobject_cast<FolderChooserDialog*>(QtPrompts::MakeFileDialog(request, nullptr).get()), nullptr);
+  request.fileName = CString("C:\\courses") + kChooseFolderMarker;
+  EXPECT_NE(qobject_cast<FolderChooserDialog*>(QtPrompts::MakeFileDialog(request, nullptr).get()), nullptr);
+  request.kind = PromptKind::OpenFile;
+  EXPECT_EQ(qobject_cast<FolderChooserDialog*>(QtPrompts::MakeFileDialog(request, nullptr).get()), nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/coursecompiler/CourseCompiler.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 namespace testing_support {
 

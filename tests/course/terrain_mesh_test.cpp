@@ -12,7 +12,7 @@
 
 #include "tests/course/TerrainCourses.h"
 #include "tests/course/TerrainMeshAccess.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 using namespace testing_support;
 

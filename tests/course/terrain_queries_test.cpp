@@ -14,7 +14,7 @@
 #include "shared/CompilerTypes.h"
 #include "tests/course/TerrainCourses.h"
 #include "tests/course/TerrainMeshAccess.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 using namespace testing_support;
 namespace flags = TextureRenderFlags;

@@ -19,7 +19,7 @@
 
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "tests/course/TerrainCourses.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 using namespace testing_support;
 namespace flags = TextureRenderFlags;

@@ -59,8 +59,9 @@ TEST_F(BallSheetTest, PagesFollowTheSurfaceType) {
     EXPECT_EQ(sheet.windowTitle(), "Ball Properties");
     ASSERT_EQ(sheet.GetPageCount(), static_cast<int>(c.captions.size())) << std::hex << c.type;
     for (int i = 0; i < sheet.GetPageCount(); ++i) {
-      EXPECT_EQ(QString::fromUtf8(sheet.GetPage(i)->GetCaption().c_str()), c.captions[i]);
-      EXPECT_EQ(sheet.GetPage(i)->Lie(), &texture->m_Lies[c.lies[i]]);
+      const size_t n = static_cast<size_t>(i);
+      EXPECT_EQ(QString::fromUtf8(sheet.GetPage(i)->GetCaption().c_str()), c.captions[n]);
+      EXPECT_EQ(sheet.GetPage(i)->Lie(), &texture->m_Lies[c.lies[n]]);
     }
   }
 }

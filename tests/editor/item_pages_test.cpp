@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
@@ -150,8 +154,9 @@ TEST_F(ItemPagesTest, CellsFollowTheMetricsAndCarryTheListIndexWithGaps) {
       QRect tool = c.page->ToolRects()[n];
       EXPECT_EQ(tool, c.page->GetCellRect(static_cast<int>(n)).translated(0, -8));
       EXPECT_EQ(c.page->HitTest(CentreOf(tool)), c.indices[n]);
-      EXPECT_EQ(c.page->ToolTexts()[n].toStdString(), m_doc.m_Textures[c.indices[n]]->GetPath().c_str());
-      EXPECT_TRUE(c.page->ToolTexts()[n].endsWith("t" + QString::number(c.indices[n]) + ".tga"));
+      // The full path, kept with "\\" in the item, is shown as the file's own path.
+      ASSERT_NE(m_doc.m_Textures[c.indices[n]]->GetPath().Find('\\'), -1);
+      EXPECT_EQ(c.page->ToolTexts()[n].toStdString(), File("t" + std::to_string(c.indices[n]) + ".tga"));
     }
     EXPECT_EQ(c.page->HitTest(QPoint(2, 2)), -1);  // the margin of cell 0
     EXPECT_EQ(c.page->ItemAt(QPoint(2, 2)), nullptr);
@@ -515,6 +520,106 @@ TEST_F(ItemPagesTest, ScrollingMovesByCellsAndPagesWithinTheRange) {
     page->OnVScroll(c.code, c.thumb);
     EXPECT_EQ(bar->value(), std::min(c.expected, bar->maximum())) << c.code;
     EXPECT_EQ(page->ToolRects()[0], page->GetCellRect(0).translated(0, -bar->value()));
+  }
+}
+
+// The wheel scrolls the grid a row a notch, as the scroll bar's arrows do,
+// never more than a page at once, over the grid and over its scroll bar
+// alike; Page Up and Page Down as the scroll bar's page steps.
+TEST_F(ItemPagesTest, WheelAndPageKeysScrollTheGridByRows) {
+  for (int i = 0; i < 60; ++i) AddTexture(m_doc.m_Textures, "t" + std::to_string(i) + ".tga", 0x1);
+  auto page = Shown(std::make_unique<TexturePageC>(&m_doc.m_Textures));
+  QScrollBar* bar = page->ScrollBar();
+  const int row = 150, pageStep = page->height();
+  auto wheel = [](QWidget* target, int delta) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+  };
+  auto key = [&](Qt::Key k) {
+    QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(page.get(), &event);
+  };
+  EXPECT_EQ(bar->value(), 8);
+  struct Step {
+    std::function<void()> act;
+    int expected;
+    const char* what;
+  } const kSteps[] = {
+      {[&] { wheel(page.get(), -120); }, 8 + row, "a notch towards the user"},
+      {[&] { wheel(page.get(), -60); }, 8 + row, "half a notch waits for the other half"},
+      {[&] { wheel(page.get(), -60); }, 8 + 2 * row, "which completes it"},
+      {[&] { wheel(page.get(), 120); }, 8 + row, "a notch away from the user"},
+      {[&] { wheel(bar, -120); }, 8 + 2 * row, "over the scroll bar"},
+      {[&] { key(Qt::Key_PageDown); }, 8 + 2 * row + pageStep, "Page Down"},
+      {[&] { key(Qt::Key_PageUp); }, 8 + 2 * row, "Page Up"},
+      {[&] { wheel(page.get(), -20 * 120); }, 8 + 2 * row + pageStep, "twenty notches at once: one page"},
+  };
+  for (const Step& step : kSteps) {
+    step.act();
+    EXPECT_EQ(bar->value(), step.expected) << step.what;
+    // The tooltips and the hit test follow the cells.
+    EXPECT_EQ(page->ToolRects()[0], page->GetCellRect(0).translated(0, -bar->value())) << step.what;
+  }
+  // A click on the grid gives it the keys.
+  EXPECT_EQ(page->focusPolicy(), Qt::ClickFocus);
+}
+
+// A sound's title is its full path without the extension; in a cell too
+// narrow for it the start gives way, so the file name stays in sight and two
+// sounds of one folder are told apart.
+TEST_F(ItemPagesTest, ATitleTooLongForItsCellKeepsItsEnd) {
+  const std::string folder = File("a folder with a rather long name/sounds of the links");
+  tpath::MakeDirs(folder);
+  for (const char* name : {"birds.wav", "wind.wav"}) WriteText(folder + "/" + name, "RIFF");
+  for (const char* name : {"birds.wav", "wind.wav"}) {
+    auto* sound = new CLibSound;
+    sound->Load((folder + "/" + name).c_str());
+    m_doc.m_Sounds.Add(sound);
+  }
+  auto page = Shown(std::make_unique<CSoundPage>(&m_doc.m_Sounds));
+  const QString birds = page->DrawnTitle(0), wind = page->DrawnTitle(1);
+  EXPECT_TRUE(birds.endsWith(QStringLiteral("/birds"))) << birds.toStdString();
+  EXPECT_TRUE(wind.endsWith(QStringLiteral("/wind"))) << wind.toStdString();
+  EXPECT_TRUE(birds.startsWith(QChar(0x2026))) << birds.toStdString();  // elided at the start
+  EXPECT_FALSE(birds.contains('\\'));
+  // Each fits its cell's column, so neighbouring titles never overlap.
+  const RECT room = page->Grid().TitleRect(page->Grid().DrawnCell(0, 0));
+  EXPECT_LE(QFontMetrics(LibBitmapsPageC::LabelFont()).horizontalAdvance(birds), room.right - room.left);
+  // A title that fits is written whole.
+  auto textures = Shown(std::make_unique<TexturePageC>(&m_doc.m_Textures));
+  AddTexture(m_doc.m_Textures, "grass.tga", 0x1);
+  textures->Refresh();
+  EXPECT_EQ(textures->DrawnTitle(0), QStringLiteral("grass"));
+}
+
+// What the page shows on the screen (not a fresh rendering of it): its
+// window's stored pixels.
+QImage OnScreen(QWidget& widget) {
+  QApplication::processEvents();
+  return QGuiApplication::primaryScreen()->grabWindow(widget.winId()).toImage();
+}
+
+// A refresh after the list changed repaints the page at once: what is on the
+// screen holds a thumbnail in every cell of the list.
+TEST_F(ItemPagesTest, ARefreshRepaintsThePageInSight) {
+  const uint8_t blue[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+  auto page = Shown(std::make_unique<TexturePageC>(&m_doc.m_Textures));
+  QImage before = OnScreen(*page);
+  AddTexture(m_doc.m_Textures, "blue.tga", 0x1, nullptr, blue);
+  AddTexture(m_doc.m_Textures, "green.tga", 0x1, nullptr, green);
+  page->Refresh();
+  QImage after = OnScreen(*page);
+  ASSERT_FALSE(after.isNull());
+  const double ratio = after.devicePixelRatio();
+  auto at = [&](const QImage& image, QPoint p) { return QColor(image.pixel(int(p.x() * ratio), int(p.y() * ratio))); };
+  const QColor expected[] = {QColor(0, 0, 255), QColor(0, 255, 0)};
+  for (int n = 0; n < 2; ++n) {
+    const QRect cell = page->DrawnCell(n);
+    const QPoint inside = cell.topLeft() + QPoint(12, 30);
+    EXPECT_NE(at(before, inside), expected[n]) << n;
+    EXPECT_EQ(at(after, inside), expected[n]) << n;
   }
 }
 

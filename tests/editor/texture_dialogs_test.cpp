@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPalette>
 
 #include "editor/BallBehaviourSheet.h"
 #include "editor/ObjectDialogs.h"
@@ -269,7 +270,8 @@ TEST_F(TextureDialogsTest, GrassPathShowsOnlyAnIndexInsideTheDocumentsList) {
   WriteTga(grass, 8, 8, 32);
   const int index = m_doc.AddEffectTexture(grass.c_str());
   ASSERT_EQ(index, 0);
-  const QString path = QString::fromUtf8(m_doc.m_GrassTextures.GetAt(0)->GetPath().c_str());
+  // The full path, shown with "/" whatever the item keeps.
+  const QString path = QString::fromStdString(grass);
   struct Case {
     int16_t grass;
     QString shown;
@@ -280,6 +282,10 @@ TEST_F(TextureDialogsTest, GrassPathShowsOnlyAnIndexInsideTheDocumentsList) {
     CRenderPropsDlg dialog(texture, nullptr);
     dialog.OnInitDialog();
     EXPECT_EQ(TextOf(dialog, CRenderPropsDlg::kGrassPathId), c.shown) << c.grass;
+    // A field that takes no typing, and looks it.
+    QLineEdit* field = EditOf(dialog, CRenderPropsDlg::kGrassPathId);
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->palette().color(QPalette::Base), field->palette().color(QPalette::Window));
   }
 }
 

@@ -23,8 +23,8 @@ std::string Trim(std::string_view s) {
 
 bool Plain(const std::string& s) {
   if (s.empty()) return false;
-  for (unsigned char c : s)
-    if (!std::isalnum(c) && c != '_' && c != ' ' && c != '.') return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != ' ' && c != '.') return false;
   return s.front() != ' ' && s.back() != ' ';
 }
 

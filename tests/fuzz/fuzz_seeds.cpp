@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets with the program's own writers:
 //   fuzz_seeds DIR    makes DIR/dib, DIR/dds, DIR/obj, DIR/ini, DIR/registry,
-//                     DIR/tlb, DIR/qzb and DIR/qzk
+//                     DIR/tlb, DIR/qzb, DIR/qzk and DIR/dat
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "course/TextureMeshWriter.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
@@ -22,6 +23,7 @@
 #include "platform/util/Dds.h"
 #include "platform/util/Dib.h"
 #include "platform/util/Registry.h"
+#include "platform/win/AtomicFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/LibraryFileBuilder.h"
 
@@ -86,7 +88,7 @@ void Textures() {
         int levels = chain ? DdsFullMipCount(side * 2, side) : 1;
         for (int l = 0; l < levels; ++l) {
           size_t n = DdsLevelBytes(format, DdsLevelSide(side * 2, l), DdsLevelSide(side, l));
-          for (size_t i = 0; i < n; ++i) bytes.push_back(uint8_t(i * 37 + l));
+          for (size_t i = 0; i < n; ++i) bytes.push_back(uint8_t(i * 37 + size_t(l)));
         }
         Put("dds", std::string(format == DdsFormat::Dxt1 ? "dxt1" : "dxt3") + (chain ? "-mips-" : "-") +
                        std::to_string(side), bytes);
@@ -250,6 +252,25 @@ void Courses() {
   Put("qzk", "grid", Read(path));
 }
 
+// Terrain files of two and of three types, one of them with a collapsed
+// face and a repeated triangle.
+void Terrains() {
+  const D3DVERTEX v[4] = {{0, 1, 0, 0, 1, 0, 0, 0}, {8, 2, 0, 0, 1, 0, 1, 0}, {8, 3, 8, 0, 1, 0, 1, 1},
+                          {0, 4, 8, 0, 1, 0, 0, 1}};
+  const OBJColor c{0.5f, 0.25f, 1.0f, 1.0f};
+  for (int types = 2; types <= 3; ++types) {
+    TextureMeshWriter writer(types, 0.0, 8.0, 8.0, 0.0, 4);
+    writer.AddTriangle("grass.tga", 0, v[0], v[1], v[2], c, c, c);
+    writer.AddTriangle("grass.tga", 0, v[2], v[1], v[0], c, c, c);
+    writer.AddTriangle("rock.tga", types - 1, v[0], v[2], v[3], c, c, c);
+    writer.AddTriangle("rock.tga", 1, v[0], v[3], v[3], c, c, c);
+    const std::string tmp = fuzz_support::File("seed.dat");
+    AtomicFile file;
+    if (!file.Open(tmp) || !writer.Write(file) || !file.Commit()) std::abort();
+    Put("dat", "types" + std::to_string(types), Read(tmp));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,5 +288,6 @@ int main(int argc, char** argv) {
   Documents();
   Libraries();
   Courses();
+  Terrains();
   return 0;
 }

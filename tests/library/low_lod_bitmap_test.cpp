@@ -106,7 +106,7 @@ protected:
     std::vector<uint8_t> bytes;
     // Blue, green, red, alpha of the texel at column x of the picture's row
     // y counted from the top.
-    const uint8_t* At(int x, int y) const { return &bytes[18 + 4 * ((height - 1 - y) * width + x)]; }
+    const uint8_t* At(int x, int y) const { return &bytes[static_cast<size_t>(18 + 4 * ((height - 1 - y) * width + x))]; }
   };
   static Tga ReadTga(const std::string& path) {
     Tga tga;

@@ -117,7 +117,7 @@ TEST(BuiltinResources, EightBitPixelsIndexTheirColourTable) {
     std::map<int, int> uses;
     for (int row = 0; row < e.height; ++row) {
       for (int x = 0; x < stride; ++x) {
-        const BYTE index = res.data[offset + row * stride + x];
+        const BYTE index = res.data[offset + static_cast<size_t>(row * stride + x)];
         if (x < e.width) {
           EXPECT_LT(index, colours);
           ++uses[index];
@@ -268,7 +268,7 @@ std::vector<BYTE> Header(uint32_t headerSize, int32_t width, int32_t height, uin
                          uint32_t used, size_t total) {
   std::vector<BYTE> bytes(std::max<size_t>(total, 40));
   auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(v >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(v >> (8 * i));
   };
   put32(0, headerSize);
   put32(4, static_cast<uint32_t>(width));

@@ -94,14 +94,14 @@ TEST(GenericLowTree, TwoCrossedUprightQuads) {
       ASSERT_LE(p, static_cast<int>(obj.v.size()));
       ASSERT_GE(t, 1);
       ASSERT_LE(t, static_cast<int>(obj.vt.size()));
-      const Vec3& v = obj.v[p - 1];
+      const Vec3& v = obj.v[static_cast<size_t>(p - 1)];
       allZ0 = allZ0 && v.z == 0;
       allX0 = allX0 && v.x == 0;
       EXPECT_TRUE(v.y == 0 || v.y == 2);
       EXPECT_LE(std::max(std::abs(v.x), std::abs(v.z)), 0.5);
       // The picture runs from bottom (v 0) to top (v 1), left (u 0) to right (u 1).
-      EXPECT_EQ(obj.vt[t - 1].second, v.y / 2);
-      EXPECT_EQ(obj.vt[t - 1].first, v.x + v.z + 0.5);
+      EXPECT_EQ(obj.vt[static_cast<size_t>(t - 1)].second, v.y / 2);
+      EXPECT_EQ(obj.vt[static_cast<size_t>(t - 1)].first, v.x + v.z + 0.5);
     }
     inXY += allZ0;
     inZY += allX0;

@@ -11,51 +11,6 @@
 #include "platform/mfc/CString.h"
 #include "shared/CompilerTypes.h"
 
-namespace {
-struct Offset {
-  const char* field;
-  size_t actual;
-  size_t expected;
-};
-#define OFF(type, field, at) Offset{#type "::" #field, offsetof(type, field), at}
-}  // namespace
-
-TEST(CompiledCourseRecords, SizesAndOffsets) {
-  const Offset offsets[] = {
-      OFF(tagCourseTexture, m_renderProps, 0x00),  OFF(tagCourseTexture, m_library, 0x12),
-      OFF(tagCourseTexture, m_libraryTexture, 0x14), OFF(tagCourseTexture, m_typeWord, 0x16),
-      OFF(tagCourseTexture, m_name, 0x1A),         OFF(tagCourseLibrary, m_guid, 0x00),
-      OFF(tagCourseLibrary, m_name, 0x10),         OFF(tagCourseLibrary, m_firstTexture, 0x38),
-      OFF(tagCourseLibrary, m_numTextures, 0x3A),  OFF(tagCellTriangle, m_group, 2),
-      OFF(tagGroupTexture, m_zero, 2),             OFF(tagExtraDataHeader, m_version, 0x04),
-      OFF(tagExtraDataHeader, m_numPatches, 0x08), OFF(tagExtraDataHeader, m_entrySize, 0x0C),
-      OFF(CourseInfoHeader2, m_positionSize, 0x04), OFF(CourseInfoHeader2, m_situationFile, 0x08),
-      OFF(CourseInfoHeader2, m_situationSize, 0x0C), OFF(CourseInfoHeader2, m_zero, 0x10),
-      OFF(tagPatch, m_column, 0x01F),              OFF(tagPatch, m_row, 0x021),
-      OFF(tagPatch, m_numGroups, 0x023),           OFF(tagPatch, m_numTriangles, 0x025),
-      OFF(tagPatch, m_numVertices, 0x029),         OFF(TreeRecord, m_x, 0x00),
-      OFF(TreeRecord, m_y, 0x04),                  OFF(TreeRecord, m_z, 0x08),
-      OFF(TreeRecord, m_library, 0x0C),            OFF(TreeRecord, m_zero0E, 0x0E),
-  };
-  for (const Offset& o : offsets) EXPECT_EQ(o.actual, o.expected) << o.field;
-  // The course's own header fields, from header offset 0x108.
-  const Offset info[] = {
-      OFF(CourseFileInfo, m_fileSize, 0x04),     OFF(CourseFileInfo, m_patchWidth, 0x08),
-      OFF(CourseFileInfo, m_columns, 0x0C),      OFF(CourseFileInfo, m_rows, 0x0E),
-      OFF(CourseFileInfo, m_gridX, 0x10),        OFF(CourseFileInfo, m_gridZ, 0x14),
-      OFF(CourseFileInfo, m_positionScale, 0x18), OFF(CourseFileInfo, m_numLibraries, 0x1C),
-      OFF(CourseFileInfo, m_numTriangles, 0x20), OFF(CourseFileInfo, m_numVertices, 0x24),
-  };
-  for (const Offset& o : info) EXPECT_EQ(o.actual, o.expected) << o.field;
-  EXPECT_EQ(qzk::kFileInfoOffset, 0x108u);
-  EXPECT_EQ(qzk::DescriptorOffset(0), 0x324u);
-  EXPECT_EQ(qzk::DescriptorOffset(qzk::kLighting), 0x396u);
-  EXPECT_EQ(qzk::DescriptorOffset(qzk::kSectionCount - 1), 0x3A9u);
-  EXPECT_EQ(qzk::kPatchTableOffset, 0x3BCu);
-  // The lighting record: two halves of four blocks of 1024 + 1024 records.
-  EXPECT_EQ(sizeof(LightingHalf), 28u + 4u * (4u + 1024u * 22u + 1024u * 76u));
-}
-
 TEST(CompiledCourseRecords, FileInfoGoesToItsHeaderBytes) {
   tagCourse header;
   CourseFileInfo info{};

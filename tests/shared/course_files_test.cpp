@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "shared/CourseFiles.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -33,6 +36,49 @@ TEST(IncrementPathNumber, CountsUpTheFirstNumberOfTheFileName) {
   for (const Case& c : kCases) {
     CString path(c.before);
     EXPECT_EQ(IncrementPathNumber(path), c.counted) << c.before;
+    EXPECT_EQ(path.str(), std::string(c.after)) << c.before;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IsFileNewer, OnlyWhenBothHaveATimeAndTheFirstIsLater) {
+  testing_support::TempDir dir;
+  const std::string older = dir.file("older.obj"), newer = dir.file("newer.dat"), missing = dir.file("missing");
+  testing_support::WriteText(older, "o");
+  testing_support::WriteText(newer, "n");
+  const timespec times[2][2] = {{{1000, 0}, {1000, 0}}, {{1000, 500}, {1000, 500}}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, older.c_str(), times[0], 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, newer.c_str(), times[1], 0), 0);
+  struct Case {
+    std::string first, second;
+    bool newer;
+  } const kCases[] = {
+      {newer, older, true},  // 500 ns later counts
+      {older, newer, false}, {older, older, false}, {missing, older, false}, {newer, missing, false},
+      {missing, missing, false}, {"", older, false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(IsFileNewer(c.first.c_str(), c.second.c_str()), c.newer) << c.first << " " << c.second;
+}
+
+TEST(MakeAbsolutePath, KeepsDrivesAndDropsOneTrailingSeparator) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } const kCases[] = {
+      {"C:\\course\\terrain.obj", "C:\\course\\terrain.obj"},  // a drive: left alone
+      {"C:\\course\\", "C:\\course\\"},
+      {"\\course\\terrain.obj", "\\course\\terrain.obj"},  // the program's path has no drive here
+      {"/data/course/terrain.obj", "/data/course/terrain.obj"},
+      {"course\\dat\\", "course\\dat"},
+      {"/data/course/", "/data/course"},
+      {"/data/course//", "/data/course/"},
+  };
+  for (const Case& c : kCases) {
+    CString path(c.before);
+    MakeAbsolutePath(path);
     EXPECT_EQ(path.str(), std::string(c.after)) << c.before;
   }
 }

@@ -1,13 +1,19 @@
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+extern char** environ;
 
 namespace testing_support {
 
@@ -91,5 +97,36 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
 
 std::string BinDir() { return TALLOWMERE_BIN_DIR; }
 std::string FixturePath(const std::string& relative) { return std::string(TALLOWMERE_FIXTURES) + "/" + relative; }
+
+ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& scratchDir,
+                const std::vector<std::string>* env) {
+  const std::string program = BinDir() + "/" + name;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string outPath = scratchDir + "/" + name + ".out", errPath = scratchDir + "/" + name + ".err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> envp;
+  if (env) {
+    for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
+  pid_t pid = 0;
+  ToolRun run;
+  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return run;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadText(outPath);
+  run.err = ReadText(errPath);
+  return run;
+}
 
 }  // namespace testing_support

@@ -51,4 +51,16 @@ std::vector<uint8_t> FromHex(const std::string& hex);
 std::string BinDir();
 std::string FixturePath(const std::string& relative);
 
+// What a built program printed and how it ended.
+struct ToolRun {
+  int exitCode = -1;  // -1 when it could not start or did not exit
+  std::string out;
+  std::string err;
+};
+// Runs the program `name` of BinDir() with the arguments (no shell), its
+// output kept in files of `scratchDir`, and waits for it; with an
+// environment given, in that environment instead of this process's.
+ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& scratchDir,
+                const std::vector<std::string>* env = nullptr);
+
 }  // namespace testing_support

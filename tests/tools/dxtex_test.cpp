@@ -33,12 +33,12 @@ namespace {
 struct Picture {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
-  uint8_t* At(int x, int y) { return rgba.data() + (size_t(y) * w + x) * 4; }
-  const uint8_t* At(int x, int y) const { return rgba.data() + (size_t(y) * w + x) * 4; }
+  uint8_t* At(int x, int y) { return rgba.data() + (size_t(y) * size_t(w) + size_t(x)) * 4; }
+  const uint8_t* At(int x, int y) const { return rgba.data() + (size_t(y) * size_t(w) + size_t(x)) * 4; }
 };
 
 Picture Make(int w, int h, void (*fill)(int x, int y, int w, int h, uint8_t* px)) {
-  Picture p{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+  Picture p{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) fill(x, y, w, h, p.At(x, y));
   return p;
@@ -239,7 +239,7 @@ DdsFile Read(const std::string& path) {
 // decoded level and the picture.
 int MaxError(const std::vector<uint8_t>& decoded, const Picture& p, int channel) {
   int worst = 0;
-  for (size_t i = channel; i < p.rgba.size(); i += 4) worst = std::max(worst, std::abs(decoded[i] - p.rgba[i]));
+  for (size_t i = static_cast<size_t>(channel); i < p.rgba.size(); i += 4) worst = std::max(worst, std::abs(decoded[i] - p.rgba[i]));
   return worst;
 }
 
@@ -253,7 +253,7 @@ double MeanError(const std::vector<uint8_t>& decoded, const Picture& p) {
 // The 2x2 box filter written out plainly, to check the tool's levels by.
 Picture Halve(const Picture& p) {
   Picture q{std::max(1, p.w / 2), std::max(1, p.h / 2), {}};
-  q.rgba.resize(size_t(q.w) * q.h * 4);
+  q.rgba.resize(size_t(q.w) * size_t(q.h) * 4);
   for (int y = 0; y < q.h; ++y)
     for (int x = 0; x < q.w; ++x) {
       const int x0 = 2 * x, x1 = std::min(2 * x + 1, p.w - 1);
@@ -566,7 +566,7 @@ TEST_F(DxtexTest, AlphaComesOnlyFromSourcesThatHaveIt) {
     ASSERT_TRUE(Read(dst).DecodeLevel(0, rgba));
     for (int y = 0; y < pic.h; ++y)
       for (int x = 0; x < pic.w; ++x)
-        ASSERT_EQ(rgba[(size_t(y) * pic.w + x) * 4 + 3], c.alpha ? pic.At(x, y)[3] : 255) << x << "," << y;
+        ASSERT_EQ(rgba[(size_t(y) * size_t(pic.w) + size_t(x)) * 4 + 3], c.alpha ? pic.At(x, y)[3] : 255) << x << "," << y;
   }
 }
 
@@ -582,7 +582,7 @@ TEST_F(DxtexTest, Dxt1KeepsOneBitOfAlpha) {
   ASSERT_TRUE(Read(dst).DecodeLevel(0, rgba));
   for (int y = 0; y < pic.h; ++y)
     for (int x = 0; x < pic.w; ++x) {
-      const uint8_t* px = &rgba[(size_t(y) * pic.w + x) * 4];
+      const uint8_t* px = &rgba[(size_t(y) * size_t(pic.w) + size_t(x)) * 4];
       if (x * 17 < 128)
         EXPECT_EQ(px[0] + px[1] + px[2] + px[3], 0) << x << "," << y;
       else

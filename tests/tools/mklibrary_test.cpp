@@ -42,45 +42,6 @@ using namespace testing_support;
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a built program with the arguments, its output captured in `dir`;
-// with an environment given, in that environment instead of this process's.
-ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& dir,
-                const std::vector<std::string>* env = nullptr) {
-  const std::string program = BinDir() + "/" + name;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::string outPath = dir + "/" + name + ".out", errPath = dir + "/" + name + ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> envp;
-  if (env) {
-    for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-  }
-  pid_t pid = 0;
-  ToolRun run;
-  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env ? envp.data() : environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return run;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  return run;
-}
-
 // Every regular file below the folder by its path relative to it, with its bytes.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& folder) {
   std::map<std::string, std::vector<uint8_t>> files;

@@ -1,9 +1,5 @@
 // The qzbcheck program itself: its output and exit codes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,40 +7,10 @@
 #include "tests/support/LibraryFileBuilder.h"
 #include "tests/support/TestSupport.h"
 
-extern char** environ;
-
 using namespace testing_support;
 
 namespace {
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun RunQzbCheck(const std::vector<std::string>& args, const TempDir& dir) {
-  const std::string program = BinDir() + "/qzbcheck";
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::string outPath = dir.file("stdout.txt"), errPath = dir.file("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  ToolRun run;
-  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  return run;
-}
+ToolRun RunQzbCheck(const std::vector<std::string>& args, const TempDir& dir) { return RunTool("qzbcheck", args, dir.path()); }
 }  // namespace
 
 TEST(QzbCheckTool, ASoundLibraryGivesOneSummaryLineAndExitsZero) {

@@ -1,96 +1,32 @@
 // The qzkcheck program itself: its output and exit codes on a sound course
 // and on a table of damaged ones.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
-#include "platform/win/LowIo.h"
 #include "shared/CompiledCourse.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 using namespace testing_support;
 
 namespace {
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun RunQzkCheck(const std::vector<std::string>& args, const TempDir& dir) {
-  const std::string program = BinDir() + "/qzkcheck";
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::string outPath = dir.file("stdout.txt"), errPath = dir.file("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  ToolRun run;
-  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  return run;
-}
-
-class QuietLog {
-public:
-  QuietLog() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~QuietLog() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-
-private:
-  TempDir m_dir;
-};
+ToolRun RunQzkCheck(const std::vector<std::string>& args, const TempDir& dir) { return RunTool("qzkcheck", args, dir.path()); }
 
 // A course with two patches, trees of a registered library, a panorama, a
 // gallery and position and situation files: every section the compiler
 // writes.
 std::vector<uint8_t> FullCourse(const TempDir& dir) {
-  QuietLog log;
+  LogCapture log;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
-  tagPolyObject* tree = CreateEmptyPolyObject(1);
-  EXPECT_NE(tree->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
-  TerrainVertex* v = tree->PointsOf(0);
-  v[0] = TerrainVertex{-1, 0, -1, 0, 0, 0, 0, 0};
-  v[1] = TerrainVertex{-1, 5, 2, 0, 0, 0, 0, 0};
-  v[2] = TerrainVertex{2, 0, -1, 0, 0, 0, 0, 0};
-  tagPolyTriangle* t = tree->PolysOf(0);
-  t[0] = tagPolyTriangle{{0, 1, 2}};
-  tree->SetExtents(-1, 0, -1);
-  tree->UpdateExtents(2, 5, 2);
-  const std::string treePath = dir.file("tree.bin");
-  {
-    TFile file;
-    EXPECT_TRUE(file.Open(treePath.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
-    EXPECT_TRUE(tree->Write(file));
-  }
-  DeletePolyObject(tree);
-  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0, 0x80}, ReadBytes(treePath));
+  const float lo[3] = {-1, 0, -1}, hi[3] = {2, 5, 2};
+  const std::vector<uint8_t> tree = StoredBoxObject(lo, hi, dir.file("tree.bin"));
+  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0, 0x80}, tree);
 
   HeightField field;
   field.cells = 8;
@@ -213,4 +149,14 @@ TEST(QzkCheckTool, NoArgumentOrAnUnreadableFileExitsTwo) {
   const ToolRun run = RunQzkCheck({dir.file("missing.QZK")}, dir);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, dir.file("missing.QZK") + ": cannot be read\n");
+}
+
+TEST(QzkCheckTool, AFileOfAnotherKindGetsOneLine) {
+  TempDir dir;
+  LibraryFileBuilder library;
+  const std::string path = dir.file("library.QZB");
+  WriteBytes(path, library.Build());
+  const ToolRun run = RunQzkCheck({path}, dir);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, path + ": not a compiled course: the tag at 0x108 is not \"TQZK\"\n");
 }

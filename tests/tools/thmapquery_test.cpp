@@ -17,7 +17,7 @@
 #include "platform/coursedata/CourseManager.h"
 #include "platform/d3d/Display.h"
 #include "shared/TextureFlags.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 

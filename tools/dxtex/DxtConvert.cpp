@@ -117,7 +117,7 @@ void CompressBlockRow(const uint8_t* rgba, int width, int height, int blockRow, 
     int mask = 0;
     for (int py = 0; py < 4 && y0 + py < height; ++py) {
       const int count = std::min(4, width - x0);
-      std::memcpy(pixels + py * 16, rgba + (size_t(y0 + py) * width + x0) * 4, size_t(count) * 4);
+      std::memcpy(pixels + py * 16, rgba + (size_t(y0 + py) * size_t(width) + size_t(x0)) * 4, size_t(count) * 4);
       mask |= ((1 << count) - 1) << (py * 4);
     }
     squish::CompressMasked(pixels, mask, out, flags);
@@ -220,7 +220,7 @@ void Downsample(const uint8_t* src, int width, int height, uint8_t* dst) {
     for (int x = 0; x < dw; ++x, dst += 4) {
       const size_t c0 = size_t(2 * x) * 4;
       const size_t c1 = size_t(std::min(2 * x + 1, width - 1)) * 4;
-      for (int ch = 0; ch < 4; ++ch)
+      for (size_t ch = 0; ch < 4; ++ch)
         dst[ch] = static_cast<uint8_t>((r0[c0 + ch] + r0[c1 + ch] + r1[c0 + ch] + r1[c1 + ch] + 2) >> 2);
     }
   }

@@ -101,7 +101,7 @@ std::vector<uint8_t> EncodeDib8(const Image& image, const std::vector<PaletteCol
   Quantiser quantiser(palette);
   const int stride = DibStride(image.width, 8);
   for (int row = image.height - 1; row >= 0; --row) {
-    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * image.width * 4];
+    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * static_cast<size_t>(image.width) * 4];
     for (int x = 0; x < image.width; ++x, p += 4) out.push_back(quantiser.Index(p[0], p[1], p[2]));
     for (int pad = image.width; pad < stride; ++pad) out.push_back(0);
   }
@@ -113,7 +113,7 @@ std::vector<uint8_t> EncodeDib24(const Image& image) {
   PutInfoHeader(out, image, 24, 0);
   const int stride = DibStride(image.width, 24);
   for (int row = image.height - 1; row >= 0; --row) {
-    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * image.width * 4];
+    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * static_cast<size_t>(image.width) * 4];
     for (int x = 0; x < image.width; ++x, p += 4) {
       out.push_back(p[2]);
       out.push_back(p[1]);
@@ -137,7 +137,7 @@ std::vector<uint8_t> EncodeTga32(const Image& image) {
   out.push_back(32);
   out.push_back(kTgaEightAlphaBitsBottomUp);
   for (int row = image.height - 1; row >= 0; --row) {
-    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * image.width * 4];
+    const uint8_t* p = &image.rgba[static_cast<size_t>(row) * static_cast<size_t>(image.width) * 4];
     for (int x = 0; x < image.width; ++x, p += 4) {
       out.push_back(p[2]);
       out.push_back(p[1]);

@@ -74,7 +74,7 @@ std::vector<uint8_t> WaterMask() {
       const float ripple = 0.02f * std::sin(static_cast<float>(x) * 6.2831853f / 64.0f + static_cast<float>(y) * 0.02f);
       const float v = Clamp01(1.0f - t + ripple * std::sin(t * 3.14159265f));
       const uint8_t grey = static_cast<uint8_t>(std::floor(v * 255.0f + 0.5f));
-      uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+      uint8_t* p = &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
       p[0] = p[1] = p[2] = grey;
       p[3] = 255;
     }

@@ -20,16 +20,16 @@ Rgba Scale(Rgba c, float f) { return {Clamp01(c.r * f), Clamp01(c.g * f), Clamp0
 
 Canvas::Canvas(int width, int height, int factor)
     : m_width(width), m_height(height), m_factor(factor),
-      m_samples(static_cast<size_t>(width) * factor * height * factor) {}
+      m_samples(static_cast<size_t>(width) * static_cast<size_t>(factor) * static_cast<size_t>(height) * static_cast<size_t>(factor)) {}
 
 void Canvas::Fill(const Box& box, const Shape& inside, const Paint& paint) {
   const int sw = m_width * m_factor;
   const int sh = m_height * m_factor;
   const float step = 1.0f / static_cast<float>(m_factor);
-  const int sx0 = std::max(0, static_cast<int>(std::floor(box.x0 * m_factor)));
-  const int sy0 = std::max(0, static_cast<int>(std::floor(box.y0 * m_factor)));
-  const int sx1 = std::min(sw, static_cast<int>(std::ceil(box.x1 * m_factor)));
-  const int sy1 = std::min(sh, static_cast<int>(std::ceil(box.y1 * m_factor)));
+  const int sx0 = std::max(0, static_cast<int>(std::floor(box.x0 * static_cast<float>(m_factor))));
+  const int sy0 = std::max(0, static_cast<int>(std::floor(box.y0 * static_cast<float>(m_factor))));
+  const int sx1 = std::min(sw, static_cast<int>(std::ceil(box.x1 * static_cast<float>(m_factor))));
+  const int sy1 = std::min(sh, static_cast<int>(std::ceil(box.y1 * static_cast<float>(m_factor))));
   for (int sy = sy0; sy < sy1; ++sy) {
     const float y = (static_cast<float>(sy) + 0.5f) * step;
     for (int sx = sx0; sx < sx1; ++sx) {
@@ -37,7 +37,7 @@ void Canvas::Fill(const Box& box, const Shape& inside, const Paint& paint) {
       if (!inside(x, y)) continue;
       const Rgba c = paint(x, y);
       const float a = Clamp01(c.a);
-      Rgba& d = m_samples[static_cast<size_t>(sy) * sw + sx];
+      Rgba& d = m_samples[static_cast<size_t>(sy) * static_cast<size_t>(sw) + static_cast<size_t>(sx)];
       d.r = Clamp01(c.r) * a + d.r * (1.0f - a);
       d.g = Clamp01(c.g) * a + d.g * (1.0f - a);
       d.b = Clamp01(c.b) * a + d.b * (1.0f - a);
@@ -56,7 +56,7 @@ void Canvas::Fill(const Paint& paint) {
 }
 
 std::vector<uint8_t> Canvas::Resolve() const {
-  std::vector<uint8_t> out(static_cast<size_t>(m_width) * m_height * 4);
+  std::vector<uint8_t> out(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4);
   const int sw = m_width * m_factor;
   const float n = static_cast<float>(m_factor * m_factor);
   for (int y = 0; y < m_height; ++y) {
@@ -64,14 +64,14 @@ std::vector<uint8_t> Canvas::Resolve() const {
       Rgba sum;
       for (int j = 0; j < m_factor; ++j) {
         for (int i = 0; i < m_factor; ++i) {
-          const Rgba& s = m_samples[static_cast<size_t>(y * m_factor + j) * sw + x * m_factor + i];
+          const Rgba& s = m_samples[static_cast<size_t>(y * m_factor + j) * static_cast<size_t>(sw) + static_cast<size_t>(x * m_factor + i)];
           sum.r += s.r;
           sum.g += s.g;
           sum.b += s.b;
           sum.a += s.a;
         }
       }
-      uint8_t* p = &out[(static_cast<size_t>(y) * m_width + x) * 4];
+      uint8_t* p = &out[(static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) * 4];
       const float a = sum.a / n;
       p[3] = ToByte(a);
       if (sum.a > 0.0f) {

@@ -15,7 +15,7 @@ struct Rgba {
 
 // Colours are given as 0..255 bytes.
 constexpr Rgba Rgb(int r, int g, int b, float a = 1.0f) {
-  return {r / 255.0f, g / 255.0f, b / 255.0f, a};
+  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, a};
 }
 float Clamp01(float v);
 Rgba Mix(Rgba x, Rgba y, float t);

@@ -91,7 +91,7 @@ public:
       : m_spec(spec), m_w(spec.width), m_h(spec.height), m_base(FromRgb(spec.colour)) {
     m_image.width = m_w;
     m_image.height = m_h;
-    m_image.pixels.assign(static_cast<size_t>(m_w) * m_h * 4, 0);
+    m_image.pixels.assign(static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4, 0);
   }
 
   Rgba Paint() {
@@ -118,9 +118,13 @@ public:
   }
 
 private:
+  // The first byte of pixel (x, y), which lies inside the picture.
+  size_t Index(int x, int y) const {
+    return (static_cast<size_t>(y) * static_cast<size_t>(m_w) + static_cast<size_t>(x)) * 4;
+  }
   void Set(int x, int y, Colour c, int alpha = 255) {
     if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
-    uint8_t* p = &m_image.pixels[(static_cast<size_t>(y) * m_w + x) * 4];
+    uint8_t* p = &m_image.pixels[Index(x, y)];
     p[0] = static_cast<uint8_t>(Clamp255(c.r));
     p[1] = static_cast<uint8_t>(Clamp255(c.g));
     p[2] = static_cast<uint8_t>(Clamp255(c.b));
@@ -130,7 +134,7 @@ private:
   // their solid cores.
   void Cover(int x, int y, Colour c, int alpha) {
     if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
-    if (m_image.pixels[(static_cast<size_t>(y) * m_w + x) * 4 + 3] < alpha) Set(x, y, c, alpha);
+    if (m_image.pixels[Index(x, y) + 3] < alpha) Set(x, y, c, alpha);
   }
   int Noise(int x, int y, int cell, int octaves) {
     return Fractal(m_spec.seed, x, y, std::min({cell, m_w, m_h}), octaves, m_w, m_h);
@@ -374,7 +378,7 @@ bool WritePicture(const PicturePlan& spec, const std::string& path, std::string*
     // The image class stores the bottom row first.
     unsigned char* row = dib.Bits() + static_cast<int64_t>(image.height - 1 - y) * dib.Stride();
     for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+      const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
       unsigned char* q = row + x * bytes;
       q[0] = p[2];
       q[1] = p[1];

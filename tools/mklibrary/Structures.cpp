@@ -37,7 +37,8 @@ public:
     const P3 n = Normalised(Cross(Sub(b, a), Sub(d, a)));
     for (int j = 0; j < grid; ++j)
       for (int i = 0; i < grid; ++i) {
-        const float s0 = float(i) / grid, s1 = float(i + 1) / grid, t0 = float(j) / grid, t1 = float(j + 1) / grid;
+        const float g = float(grid);
+        const float s0 = float(i) / g, s1 = float(i + 1) / g, t0 = float(j) / g, t1 = float(j + 1) / g;
         auto at = [&](float s, float t) {
           const P3 p = Lerp(Lerp(a, b, s), Lerp(d, c, s), t);
           return Vertex(p, n, s * uLength / kTextureUnit, t * vLength / kTextureUnit);

@@ -11,19 +11,6 @@
 #include "platform/win/Path.h"
 #include "shared/CompiledCourse.h"
 
-namespace {
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  FILE* f = tpath::Open(path, "rb");
-  if (!f) return false;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: qzkcheck FILE.QZK\n");
@@ -31,7 +18,7 @@ int main(int argc, char** argv) {
   }
   const char* path = argv[1];
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  if (tpath::ReadWholeFile(path, bytes) != tpath::ReadStatus::Ok) {
     std::fprintf(stderr, "%s: cannot be read\n", path);
     return 2;
   }

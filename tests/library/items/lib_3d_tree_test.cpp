@@ -153,7 +153,7 @@ TEST_F(Lib3DTreeTest, GenericLowLevelIsTheCrossedBillboard) {
   EXPECT_EQ(groups[0].texture, 0);
   ASSERT_EQ(groups[0].vertices.size(), 8u);
   const uint16_t kIndices[12] = {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5};
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(groups[0].triangles[i / 3].v[i % 3], kIndices[i]);
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(groups[0].triangles[i / 3].v[i % 3], kIndices[i]);
   const TerrainVertex& v3 = groups[0].vertices[3];
   EXPECT_FLOAT_EQ(v3.x, 0.5f * 12.0f);
   EXPECT_FLOAT_EQ(v3.y, 2.0f * 12.0f);

@@ -233,7 +233,7 @@ TEST_F(LibBmpTest, StoresBaseBitDepthAndListedFlag) {
   string(p);
   string("a.bmp");
   string("a.bmp");
-  for (uint8_t b : {16, 0, 0, 0, 0, 0, 0, 0}) expected.push_back(b);
+  for (int b : {16, 0, 0, 0, 0, 0, 0, 0}) expected.push_back(static_cast<uint8_t>(b));
   EXPECT_EQ(Hex(bytes), Hex(expected));
 }
 

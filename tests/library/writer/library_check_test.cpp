@@ -164,7 +164,7 @@ TEST(LibraryCheck, EachBrokenRuleIsReported) {
        {"directory record 5 (section 4, trees, high level of detail, item 0): the bytes 16-18 are not zero"}},
       {"payload inside the header part",
        [&](auto& f) {
-         for (int k = 0; k < 3; ++k) Put32(f, treeHigh + 4 * k, 10);
+         for (size_t k = 0; k < 3; ++k) Put32(f, treeHigh + 4 * k, 10);
        },
        {"directory record 5 (section 4, trees, high level of detail, item 0): the payload of 4 bytes at 10 lies outside the data area"}},
       {"payload gap", [&](auto& f) { Put32(f, treeHigh + 12, 5); },

@@ -2,42 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/assettools/Log.h"
-#include "platform/win/LowIo.h"
+#include "platform/coursecompiler/Light.h"
 #include "platform/coursedata/CourseCheck.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
 namespace {
-
-// Collects the log entries written while it lives.
-class LogCapture {
-public:
-  LogCapture() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~LogCapture() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-  std::string Text() {
-    CloseLogFile();
-    return ReadText(m_dir.file("run.log"));
-  }
-
-private:
-  TempDir m_dir;
-};
 
 std::vector<std::string> FullCheck(const std::vector<uint8_t>& bytes) {
   CourseCheckOptions options;
@@ -143,10 +126,12 @@ TEST(CourseCompiler, TwoBuildsOfTheSameInputsGiveTheSameBytes) {
     compiler.AssignTextureCoords();
     const std::string path = dir.file("twice" + std::to_string(build) + ".QZK");
     ASSERT_TRUE(compiler.Write(path.c_str()));
-    if (build == 0)
+    if (build == 0) {
       first = ReadBytes(path);
-    else
+      EXPECT_EQ(Lines(FullCheck(first)), "");
+    } else {
       EXPECT_TRUE(ReadBytes(path) == first);
+    }
   }
   EXPECT_FLOAT_EQ(GetFloat(first, 0x120), 12.0f);
 }
@@ -157,6 +142,22 @@ size_t SectionAt(const std::vector<uint8_t>& b, int section) { return Get32(b, 0
 size_t SectionSize(const std::vector<uint8_t>& b, int section) { return Get32(b, 0x324 + 19u * static_cast<size_t>(section) + 12); }
 
 TerrainVertex At(float x, float y, float z) { return TerrainVertex{x, y, z, 0xFF808080u, 0, 0, 0, 0}; }
+
+// `count` triangles of their own three vertices each, `perRow` to a row,
+// `step` units apart.
+struct Soup {
+  std::vector<TerrainVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+Soup TriangleSoup(int count, int perRow, float step) {
+  Soup soup;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(i % perRow) * step, z = static_cast<float>(i / perRow) * step;
+    soup.vertices.insert(soup.vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
+    for (uint32_t k = 0; k < 3; ++k) soup.indices.push_back(static_cast<uint32_t>(3 * i) + k);
+  }
+  return soup;
+}
 }  // namespace
 
 TEST(CourseCompiler, SettingsReturnThePreviousValue) {
@@ -225,15 +226,9 @@ TEST(CourseCompiler, ATextureNeedingMoreThan65535VerticesInAPatchTakesTwoGroups)
   GUID course = TestGuid(1), library = TestGuid(2);
   GameCompiler compiler(&course, 0, 0, 400, 400, "soup", 400);
   // 30000 separate triangles of one texture: 90000 vertices, one patch.
-  std::vector<TerrainVertex> vertices;
-  std::vector<uint32_t> indices;
-  for (int i = 0; i < 30000; ++i) {
-    const float x = static_cast<float>(i % 200) * 2.0f, z = static_cast<float>(i / 200) * 2.0f;
-    vertices.insert(vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
-    for (uint32_t k = 0; k < 3; ++k) indices.push_back(static_cast<uint32_t>(3 * i) + k);
-  }
-  ASSERT_TRUE(compiler.AddTerrainPolys(3, &library, static_cast<int>(vertices.size()), vertices.data(), 30000,
-                                       indices.data()));
+  const Soup soup = TriangleSoup(30000, 200, 2.0f);
+  ASSERT_TRUE(compiler.AddTerrainPolys(3, &library, static_cast<int>(soup.vertices.size()), soup.vertices.data(), 30000,
+                                       soup.indices.data()));
   ASSERT_TRUE(compiler.Write(dir.file("soup.QZK").c_str()));
   const std::vector<uint8_t> b = ReadBytes(dir.file("soup.QZK"));
   EXPECT_EQ(Lines(FullCheck(b)), "");
@@ -258,15 +253,9 @@ TEST(CourseCompiler, ACourseOverTheLimitsIsNotWrittenAndTheOldFileStays) {
   {
     // 70000 triangles in one patch.
     GameCompiler compiler(&course, 0, 0, 1000, 1000, "many", 2000);
-    std::vector<TerrainVertex> vertices;
-    std::vector<uint32_t> indices;
-    for (int i = 0; i < 70000; ++i) {
-      const float x = static_cast<float>(i % 300) * 3.0f, z = static_cast<float>(i / 300) * 3.0f;
-      vertices.insert(vertices.end(), {At(x, 0, z), At(x, 0, z + 1), At(x + 1, 0, z)});
-      for (uint32_t k = 0; k < 3; ++k) indices.push_back(static_cast<uint32_t>(3 * i) + k);
-    }
-    ASSERT_TRUE(compiler.AddTerrainPolys(0, &library, static_cast<int>(vertices.size()), vertices.data(), 70000,
-                                         indices.data()));
+    const Soup soup = TriangleSoup(70000, 300, 3.0f);
+    ASSERT_TRUE(compiler.AddTerrainPolys(0, &library, static_cast<int>(soup.vertices.size()), soup.vertices.data(),
+                                         70000, soup.indices.data()));
     EXPECT_FALSE(compiler.Write(path.c_str()));
   }
   {
@@ -390,21 +379,9 @@ TEST(CourseCompiler, PlacedThingsGoIntoTheirSections) {
   LogCapture log;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   // A tree whose extents run from (-1, 0, -3) to (4, 6, 1).
-  tagPolyObject* tree = CreateEmptyPolyObject(1);
-  ASSERT_NE(tree->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
-  tree->PointsOf(0)[0] = At(-1, 0, -3);
-  tree->PointsOf(0)[1] = At(-1, 6, 1);
-  tree->PointsOf(0)[2] = At(4, 0, -3);
-  tree->PolysOf(0)[0] = tagPolyTriangle{{0, 1, 2}};
-  tree->SetExtents(-1, 0, -3);
-  tree->UpdateExtents(4, 6, 1);
-  {
-    TFile file;
-    ASSERT_TRUE(file.Open(dir.file("tree.bin").c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
-    ASSERT_TRUE(tree->Write(file));
-  }
-  DeletePolyObject(tree);
-  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0}, ReadBytes(dir.file("tree.bin")));
+  const float lo[3] = {-1, 0, -3}, hi[3] = {4, 6, 1};
+  const std::vector<uint8_t> tree = StoredBoxObject(lo, hi, dir.file("tree.bin"));
+  GUID library = WriteRegisteredLibrary(dir.file("lib.QZB"), {0}, tree);
   GUID course = TestGuid(6);
   GameCompiler compiler(&course, 0, 0, 100, 100, "Placed", 50);
   tagPolyObject* locator = CreateEmptyPolyObject(0);
@@ -470,4 +447,113 @@ TEST(CourseCompiler, PlacedThingsGoIntoTheirSections) {
   EXPECT_NE(text.find("Add3DObject: the library"), std::string::npos);
   EXPECT_NE(text.find("has no readable tree 1"), std::string::npos);
   EXPECT_NE(text.find("Unable to read the situation file"), std::string::npos);
+}
+
+TEST(CourseCompiler, TheCourseLightsColourTheVerticesWhenItIsWritten) {
+  TempDir dir;
+  LogCapture log;
+  GUID course = TestGuid(1), library = TestGuid(2);
+  const TerrainVertex v[3] = {TerrainVertex{0, 0, 0, 0xFF000000u, 0, 0, 0, 0},
+                              TerrainVertex{0, 0, 10, 0xFF000000u, 0, 0, 0, 0},
+                              TerrainVertex{10, 0, 0, 0xFF000000u, 0, 0, 0, 0}};
+  const uint32_t tri[3] = {0, 1, 2};
+  auto firstColour = [&](const std::string& name) {
+    GameCompiler compiler(&course, 0, 0, 10, 10, "lit", 10);
+    EXPECT_TRUE(compiler.AddTerrainPolys(0, &library, 3, v, 1, tri));
+    EXPECT_TRUE(compiler.Write(dir.file(name).c_str()));
+    uint32_t colour = 0;
+    ForEachCourseTriangle(ReadBytes(dir.file(name)), [&](const WalkedTriangle& t) { colour = t.color[0]; });
+    return colour;
+  };
+  ltRemoveLights();
+  // Without any light the first course light of a new document lights the
+  // black terrain: it is not black.
+  const uint32_t lit = firstColour("lit.QZK");
+  EXPECT_EQ(lit >> 24, 0xFFu);
+  EXPECT_NE(lit & 0xFFFFFF, 0u);
+  // With vertex colours only, the colours stay as given.
+  BaseLightC::VertexColorOnly(true);
+  EXPECT_EQ(firstColour("own.QZK"), 0xFF000000u);
+  BaseLightC::VertexColorOnly(false);
+}
+
+TEST(CourseCompiler, AnEmptyCourseIsTheseBytes) {
+  // Worked out from docs/qzk-format.md: the header, 8 descriptors, one patch
+  // record (0x3BC), the empty texture and library sections and the position
+  // record (1266), then the patch's block (1380): a 3D object head of no
+  // group, padded to 64 bytes, which all its tables point past.
+  std::vector<uint8_t> expected(1444, 0);
+  Put16(expected, 0x000, 1);
+  const GUID guid = TestGuid(8);
+  std::memcpy(expected.data() + 0x002, &guid, 16);
+  std::memcpy(expected.data() + 0x016, "Empty", 5);
+  Put32(expected, 0x03E, 1380);
+  Put32(expected, 0x042, 114 + 64);
+  Put16(expected, 0x046, 1);
+  Put16(expected, 0x04C, 8);
+  Put32(expected, 0x06C, 0x324);
+  Put32(expected, 0x090, 0x396);
+  Put32(expected, 0x0CC, 0x3A9);
+  Put32(expected, 0x0E0, 1266);
+  Put32(expected, 0x0E4, 0x3BC);
+  Put32(expected, 0x0E8, 0x41200000u);  // 10.0f
+  Put32(expected, 0x0F0, 0x41200000u);
+  Put32(expected, 0x104, 0x3BC);
+  std::memcpy(expected.data() + 0x108, "TQZK", 4);
+  Put32(expected, 0x10C, 1444);
+  Put32(expected, 0x110, 10);
+  Put16(expected, 0x114, 1);
+  Put16(expected, 0x116, 1);
+  Put32(expected, 0x120, 0x3F800000u);  // 1.0f
+  auto descriptor = [&](int section, uint32_t at, uint32_t size) {
+    for (int k = 0; k < 3; ++k) Put32(expected, 0x324 + 19u * static_cast<size_t>(section) + 4u * static_cast<size_t>(k), at);
+    Put32(expected, 0x324 + 19u * static_cast<size_t>(section) + 12, size);
+  };
+  descriptor(0, 1266, 0);
+  descriptor(1, 1266, 0);
+  descriptor(2, 1266, 114);
+  const size_t p = 0x3BC;
+  for (int k = 0; k < 3; ++k) Put32(expected, p + 4u * static_cast<size_t>(k), 1380);
+  Put32(expected, p + 0x0C, 64);
+  Put16(expected, p + 0x1B, 10);
+  Put16(expected, p + 0x1D, 10);
+  for (size_t field : {0x45u, 0x59u, 0x71u, 0x75u, 0x91u}) Put32(expected, p + field, 1444 - 956);
+  Put32(expected, p + 0x81, 1380 - 956);
+  const int low[4] = {0, 2, 5, 7}, high[4] = {2, 5, 7, 10};
+  for (int k = 0; k < 16; ++k) {
+    const size_t at = 2u * static_cast<size_t>(k);
+    Put16(expected, p + 0xB6 + at, static_cast<uint16_t>(low[k % 4]));
+    Put16(expected, p + 0xD6 + at, static_cast<uint16_t>(high[k / 4]));
+    Put16(expected, p + 0xF6 + at, static_cast<uint16_t>(high[k % 4]));
+    Put16(expected, p + 0x116 + at, static_cast<uint16_t>(low[k / 4]));
+  }
+  Put32(expected, 0x012, static_cast<uint32_t>(crc32(0, expected.data(), static_cast<uInt>(expected.size()))));
+
+  TempDir dir;
+  LogCapture log;
+  GUID course = guid;
+  GameCompiler compiler(&course, 0, 0, 10, 10, "Empty", 10);
+  ASSERT_TRUE(compiler.Write(dir.file("empty.QZK").c_str()));
+  EXPECT_EQ(Hex(ReadBytes(dir.file("empty.QZK"))), Hex(expected));
+}
+
+namespace {
+std::vector<int> g_progress;
+void RecordProgress(int percent) { g_progress.push_back(percent); }
+}  // namespace
+
+TEST(CourseCompiler, WriteReportsItsProgressFromNoneToAll) {
+  TempDir dir;
+  LogCapture log;
+  HeightField field;
+  field.cells = 30;
+  GUID course = TestGuid(1), library = TestGuid(2);
+  GameCompiler compiler(&course, 0, 0, field.Size(), field.Size(), "progress", 50);
+  ASSERT_TRUE(FeedHeightField(compiler, field, &library));
+  g_progress.clear();
+  ASSERT_TRUE(compiler.Write(dir.file("p.QZK").c_str(), RecordProgress));
+  ASSERT_GE(g_progress.size(), 3u);
+  EXPECT_EQ(g_progress.front(), 0);
+  EXPECT_EQ(g_progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(g_progress.begin(), g_progress.end()));
 }

@@ -204,3 +204,46 @@ TEST(LibraryReader, EveryPrefixIsRefusedCleanly) {
     EXPECT_FALSE(lib.GetError().empty()) << n;
   }
 }
+
+namespace {
+// A stored poly object of one group of `polys` triangles over three vertices,
+// written byte by byte: head, group, vertices, triangles.
+std::vector<uint8_t> StoredObject(int polys, uint16_t corner) {
+  std::vector<uint8_t> b(0x3D + 44 + 3 * 32 + 6 * static_cast<size_t>(polys), 0);
+  Put32(b, 0x18, 1);                                  // one group
+  Put32(b, 0x3D + 0x04, 0x3D + 44 + 3 * 32);         // triangles
+  Put32(b, 0x3D + 0x08, static_cast<uint32_t>(polys));
+  Put32(b, 0x3D + 0x0C, 0x3D + 44);                   // vertices
+  Put32(b, 0x3D + 0x10, 3);
+  for (int t = 0; t < polys; ++t)
+    for (int k = 0; k < 3; ++k)
+      Put16(b, 0x3D + 44 + 3 * 32 + 6 * static_cast<size_t>(t) + 2 * static_cast<size_t>(k),
+            static_cast<uint16_t>(k == 2 ? corner : k));
+  return b;
+}
+}  // namespace
+
+TEST(LibraryReader, TreesAreServedByTheirLevelOfDetailWhenTheirObjectChecksOut) {
+  LibraryFileBuilder b;
+  b.AddTree(StoredObject(1, 2), StoredObject(2, 2), StoredObject(3, 2), {}, {}, {});
+  b.AddTree(StoredObject(1, 2), StoredObject(1, 2), StoredObject(1, 7), {}, {}, {});  // low LOD: vertex 7 of 3
+  TempDir dir;
+  const std::string path = dir.file("trees.QZB");
+  WriteBytes(path, b.Build());
+  LibraryC lib;
+  EXPECT_FALSE(lib.Init(""));
+  EXPECT_FALSE(lib.IsOpen());
+  ASSERT_TRUE(lib.Init(path.c_str()));
+  // A second Init with no name keeps what the first opened.
+  EXPECT_FALSE(lib.Init("", nullptr));
+  ASSERT_TRUE(lib.IsOpen());
+  const tagPolyObject* low = lib.GetSmallObject(0);
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(+low->Group(0)->m_numPolys, 3);
+  EXPECT_EQ(+lib.Get3DObjectBySize(0, kMediumObject)->Group(0)->m_numPolys, 2);
+  EXPECT_EQ(+lib.Get3DObjectBySize(0, kLargeObject)->Group(0)->m_numPolys, 1);
+  EXPECT_EQ(lib.GetSmallObject(1), nullptr);
+  EXPECT_NE(lib.Get3DObjectBySize(1, kLargeObject), nullptr);
+  EXPECT_EQ(lib.GetSmallObject(2), nullptr);
+  EXPECT_EQ(lib.GetSmallObject(-1), nullptr);
+}

@@ -34,7 +34,7 @@ protected:
     m_device->RestoreDefaultStates(1);
   }
   // A size x size A1R5G5B5 target with a D16 depth buffer, scene begun.
-  void Begin(int size) {
+  void Begin(unsigned size) {
     ASSERT_EQ(m_device->D3DXCreateTexture(size, size, 1, 1, D3DFMT_A1R5G5B5, 0, m_target.Slot()), S_OK);
     ASSERT_EQ(m_device->CreateDepthStencilSurface(size, size, D3DFMT_D16, 0, m_depth), S_OK);
     CRenderToTexture* rt = nullptr;

@@ -176,7 +176,7 @@ TEST(DdsFileRead, DecodesDxt3AlphaAndPartialBlocks) {
   ASSERT_EQ(rgba.size(), 6u * 5 * 4);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) {
-      const uint8_t* px = &rgba[(size_t(y) * 6 + x) * 4];
+      const uint8_t* px = &rgba[(size_t(y) * 6 + size_t(x)) * 4];
       const int inBlock = (y % 4) * 4 + (x % 4);
       EXPECT_EQ(px[3], inBlock * 17) << x << "," << y;
       // DXT3 colour blocks always use four colours: index 3 is two thirds white.

@@ -24,7 +24,7 @@ struct RGBA {
 struct Picture {
   int width, height;
   std::vector<RGBA> pixels;
-  const RGBA& At(int x, int yFromTop) const { return pixels[size_t(yFromTop) * width + x]; }
+  const RGBA& At(int x, int yFromTop) const { return pixels[size_t(yFromTop) * size_t(width) + size_t(x)]; }
 };
 
 // 4 by 3, every pixel different, alpha varying.

@@ -91,6 +91,18 @@ TEST_F(RunAndWaitTest, WaitsUntilTheChildHasEnded) {
   EXPECT_EQ(Log(), "");
 }
 
+TEST_F(RunAndWaitTest, TheWaitHandsOverToTheChildWaitHandlerUntilTheChildEnds) {
+  std::string done = m_dir.file("done.txt");
+  int calls = 0;
+  auto previous = SetChildWaitHandler([&] { ++calls; });
+  EXPECT_TRUE(RunAndWait(Child("child_sleep_touch").c_str(), {"600", done}));
+  SetChildWaitHandler(std::move(previous));
+  // Called all through the wait, many times a second, not once a pause.
+  EXPECT_GE(calls, 5);
+  EXPECT_EQ(ReadText(done).rfind("done ", 0), 0u);
+  EXPECT_TRUE(NoZombieLeft());
+}
+
 TEST_F(RunAndWaitTest, ExitCodeIsNotExamined) {
   std::string done = m_dir.file("done.txt");
   EXPECT_TRUE(RunAndWait(Child("child_sleep_touch").c_str(), ("0 " + Quoted(done) + " 7").c_str()));

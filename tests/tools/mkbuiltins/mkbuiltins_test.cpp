@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/util/ByteReader.h"
 #include "platform/win/Path.h"
 #include "platform/win/Process.h"
 #include "resources/BuiltinResources.h"
@@ -51,9 +52,7 @@ void Generate(const TempDir& dir) {
   ASSERT_TRUE(tpath::Exists(dir.file("data.cpp")));
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
-}
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return bytes::LoadU32(b.data() + at); }
 
 TEST(Mkbuiltins, TwoRunsWriteTheSameBytes) {
   TempDir first, second;

@@ -6,31 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/coursedata/CourseCheck.h"
 #include "platform/util/FileMapper.h"
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
 namespace {
-
-class QuietLog {
-public:
-  QuietLog() {
-    ShowErrors(false);
-    SetLogFile(CString(m_dir.file("run.log")));
-  }
-  ~QuietLog() {
-    SetLogFile(CString());
-    ShowErrors(true);
-  }
-
-private:
-  TempDir m_dir;
-};
 
 struct MapperMode {
   explicit MapperMode(bool readWrite) : m_previous(FileMapperC::MakeReadWrite(readWrite)) {}
@@ -53,11 +39,14 @@ protected:
     path = dir.file("small.QZK");
     ASSERT_TRUE(compiler.Write(path.c_str()));
     bytes = ReadBytes(path);
+    CourseCheckOptions full;
+    full.full = true;
+    ASSERT_EQ(ValidateCourseFile(bytes, full), std::vector<std::string>());
   }
 
   TempDir dir;
   ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
-  QuietLog log;
+  LogCapture log;
   GUID library{};
   HeightField field;
   std::string path;

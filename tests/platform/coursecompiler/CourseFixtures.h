@@ -73,6 +73,10 @@ float GetFloat(const std::vector<uint8_t>& bytes, size_t at);
 // A GUID for test courses and libraries.
 GUID TestGuid(uint8_t last);
 
+// The stored bytes of a one-triangle poly object whose extents run from
+// (lo x, lo y, lo z) to (hi x, hi y, hi z), written through `scratchFile`.
+std::vector<uint8_t> StoredBoxObject(const float lo[3], const float hi[3], const std::string& scratchFile);
+
 // Registers `path` as the file of the library `guid` in the registry now in
 // use (point TALLOWMERE_REGISTRY at a scratch folder first).
 void RegisterLibraryFile(const GUID& guid, const std::string& path);

@@ -1,4 +1,4 @@
-#include "tests/support/CourseFixtures.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Registry.h"
+#include "platform/win/LowIo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/LibraryFileBuilder.h"
 
@@ -228,6 +229,25 @@ bool FindCourseTriangle(const std::vector<uint8_t>& c, double x, double z, Walke
 }
 
 GUID TestGuid(uint8_t last) { return GUID{0x1234ABCDu, 0x5678, 0x9ABC, {0xDE, 0xF0, 1, 2, 3, 4, 5, last}}; }
+
+std::vector<uint8_t> StoredBoxObject(const float lo[3], const float hi[3], const std::string& scratchFile) {
+  tagPolyObject* object = CreateEmptyPolyObject(1);
+  EXPECT_NE(object->CreateGroup(0, 1, 3, 0, nullptr, 0), nullptr);
+  TerrainVertex* v = object->PointsOf(0);
+  v[0] = TerrainVertex{lo[0], lo[1], lo[2], 0, 0, 0, 0, 0};
+  v[1] = TerrainVertex{lo[0], hi[1], hi[2], 0, 0, 0, 0, 0};
+  v[2] = TerrainVertex{hi[0], lo[1], lo[2], 0, 0, 0, 0, 0};
+  object->PolysOf(0)[0] = tagPolyTriangle{{0, 1, 2}};
+  object->SetExtents(lo[0], lo[1], lo[2]);
+  object->UpdateExtents(hi[0], hi[1], hi[2]);
+  {
+    TFile file;
+    EXPECT_TRUE(file.Open(scratchFile.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, 0644));
+    EXPECT_TRUE(object->Write(file));
+  }
+  DeletePolyObject(object);
+  return ReadBytes(scratchFile);
+}
 
 void RegisterLibraryFile(const GUID& guid, const std::string& path) {
   char name[40] = {};

@@ -1,0 +1,32 @@
+// What the benchmarks that time whole programs share: a monotonic clock, the
+// environment of a headless child kept inside a work folder, and a child run
+// with its wall time and peak memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRun {
+  int exitCode = -1;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// Seconds on a monotonic clock.
+double Now();
+
+// The environment of every child: this one's without a display, with the
+// headless switch and the registry and data folders of the work folder.
+std::vector<std::string> ChildEnvironment(const std::string& work);
+
+// Runs the program to its end with its output appended to the log file; the
+// wall time and the child's own peak resident size (wait4).
+ChildRun Run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const std::string& logPath);
+
+// The median of the values (0 for none).
+double Median(std::vector<double> values);
+
+}  // namespace bench

@@ -1,0 +1,147 @@
+#include "course/CourseBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shared/CourseFiles.h"
+#include "library/IniFileSubstitute.h"
+#include "library/TallowmereDoc.h"
+#include "platform/assettools/Log.h"
+#include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/util/FilePath.h"
+#include "platform/util/Random.h"
+#include "platform/win/Number.h"
+#include "platform/win/Path.h"
+#include "platform/win/Time.h"
+
+namespace {
+
+constexpr const char* kMaxDetailKey = "Max Detail";
+constexpr const char* kCourseIdKey = "Course Id";
+constexpr const char* kPatchWidthKey = "patch width";
+constexpr const char* kScaleKey = "scale";
+constexpr const char* kTempDatPrefix = "dat";
+// Long enough for any path a setting holds: paths are never cut short.
+constexpr int kPathReadLength = 32767;
+
+}  // namespace
+
+CCourseBuilder::CCourseBuilder(CTallowmereDoc* doc, CDrawableBmpArray* textures)
+    : m_pSettings(&doc->m_Settings), m_pDoc(doc), m_pTerrainTextures(textures) {
+  m_libraryId = m_pSettings->GetGuidFromINI(settings::kLibraryId);
+  m_courseId = m_pSettings->GetGuidFromINI(kCourseIdKey);
+  m_patchWidth = m_pSettings->GetInt(settings::kMisc, kPatchWidthKey, 0);
+  if (m_patchWidth <= 0) m_patchWidth = kDefaultPatchWidth;
+  // The trees' random turns repeat from build to build.
+  seedrn(1);
+}
+
+CCourseBuilder::~CCourseBuilder() { delete m_pCompiler; }
+
+CString CCourseBuilder::GetIntermediateFile(const char* key) const {
+  CString path = m_pSettings->ReadString(settings::kIntermediateFiles, key, kPathReadLength);
+  if (!path.IsEmpty()) MakeAbsolutePath(path);
+  return path;
+}
+
+bool CCourseBuilder::GetFinalCourseName(CString& name) const {
+  name = GetIntermediateFile(kMaxDetailKey);
+  if (name.IsEmpty()) {
+    Error("Unable to find the final course name", false);
+    return false;
+  }
+  return true;
+}
+
+bool CCourseBuilder::MadeThisBuild(const std::string& path) const {
+  const std::string resolved = tpath::Resolve(path);
+  return std::find(m_made.begin(), m_made.end(), resolved) != m_made.end();
+}
+
+void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
+  m_bCourseWritten = false;
+  CString course;
+  if (!GetFinalCourseName(course)) return;
+
+  CString dat = GetIntermediateFile(settings::kDatFile);
+  const bool temporary = dat.IsEmpty();
+  if (temporary) {
+    CTallowmereDoc* active = GetDoc();
+    CString folder = (active ? active : m_pDoc)->GetDatFolder();
+    // Without a dat folder the system's temporary folder, not the current one.
+    if (folder.IsEmpty()) folder = CString(tpath::TempFolder());
+    char name[MAX_PATH];
+    // Unique number 0: the name is drawn afresh until a new file can be
+    // created, so no file of anyone else is taken over.
+    if (GetTempFileNameA(folder.c_str(), kTempDatPrefix, 0, name) == 0) {
+      Error(FormatC("Unable to create a temporary terrain file in %s; the course was not built.", folder.c_str()).c_str(),
+            false);
+      return;
+    }
+    dat = name;
+    m_temporaryDat = tpath::Resolve(dat.view());
+    m_made.push_back(m_temporaryDat);
+  }
+
+  bool terrain = UpdateDatFromDgn(dat.c_str(), !temporary) && LoadTerrainDat(dat.c_str());
+  if (temporary) tpath::Remove(dat.view());
+  if (!terrain) {
+    Error("The course was not built: there is no valid terrain.", false);
+    return;
+  }
+
+  // The trees at their locators and the structure and tournament objects
+  // come here, before the texture coordinates are assigned.
+  Error("Trees, structures and tournament objects are not added: that part of Create Course is not built yet.",
+        false);
+  m_pCompiler->AssignTextureCoords();
+  // The panorama, the position and situation files, the galleries and the
+  // course lights come here, before the course is written.
+  Error("The panorama, position file, situation file, galleries and course lights are not added: that part of Create "
+        "Course is not built yet.",
+        false);
+
+  if (!m_pCompiler->Write(course.c_str(), nullptr)) {
+    Error(FormatC("Unable to write the course %s.", course.c_str()).c_str(), false);
+    return;
+  }
+  m_bCourseWritten = true;
+
+  // Reflection, lighting and coastline data; each generator logs what it
+  // generated or took from its cache.
+  if (reflections != 0)
+    CourseCompiler::GenerateReflectionData(course.c_str(), m_pDoc->ReadPathById(kPathReflections).c_str(),
+                                           reflections == 2);
+  if (lighting != 0) {
+    const CString positionFolder = CFilePath(m_pDoc->ReadPathById(kPathPositionFile)).GetPathName();
+    CourseCompiler::GenerateLightingData(course.c_str(), m_pDoc->ReadPathById(kPathLighting).c_str(),
+                                         positionFolder.c_str(), lighting == 2);
+  }
+  if (coastline != 0) {
+    const CString folder = m_pDoc->ReadPathById(kPathCoastline);
+    if (folder.IsEmpty()) {
+      Error(FormatC("No \"Coastline Dir\" is set: %s gets no coastline data.", course.c_str()).c_str(), false);
+    } else {
+      if (coastline == 2) RefreshCoastlineFiles(course.c_str(), folder.c_str());
+      CourseCompiler::GenerateCoastlineData(course.c_str(), folder.c_str(), false);
+    }
+  }
+
+  Error(FormatC("The colour passes were not run over %s: that part of Create Course is not built yet.", course.c_str())
+            .c_str(),
+        false);
+}
+
+bool TakeCourseScale(CTallowmereDoc& doc) {
+  const float scale = doc.m_Settings.GetFloat(settings::kMisc, kScaleKey);
+  if (scale == 0.0f) return true;
+  if (!std::isfinite(scale) || scale < 0.0f) {
+    const CString text = doc.m_Settings.ReadString(settings::kMisc, kScaleKey, 100);
+    Error(FormatC("The setting [Misc] \"scale\" (%s) is not a scale above 0; the course was not built.", text.c_str())
+              .c_str(),
+          false);
+    return false;
+  }
+  doc.m_fScale = scale;
+  return true;
+}

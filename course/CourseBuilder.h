@@ -1,0 +1,104 @@
+// The course builder: one course build from the document's settings, through
+// the terrain intermediate file, to the compiled course written by the
+// course compiler.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/mfc/CString.h"
+#include "platform/win/Types.h"
+#include "shared/CourseData.h"
+
+class CDrawableBmpArray;
+class CTallowmereDoc;
+class GameCompiler;
+class IniFileSubstitute;
+struct TerrainDatChunk;
+
+class CCourseBuilder {
+public:
+  static constexpr int kDefaultPatchWidth = 2000;
+  // Characters of the course name handed to the compiler.
+  static constexpr int kCourseNameLength = 39;
+
+  // Binds the document, its settings and its texture list (list index =
+  // texture index of the course); reads "Library Id" and "Course Id" of
+  // [Misc] (created there when missing) and "patch width" (0 or less, or
+  // absent: 2000); seeds the random numbers with 1.
+  CCourseBuilder(CTallowmereDoc* doc, CDrawableBmpArray* textures);
+  // Deletes the compiler.
+  ~CCourseBuilder();
+  CCourseBuilder(const CCourseBuilder&) = delete;
+  CCourseBuilder& operator=(const CCourseBuilder&) = delete;
+
+  // The whole build with the three data choices (0 none, 1 cached, 2
+  // recalculate); every problem goes to the log. CourseWritten tells
+  // whether the course file was written.
+  void Build(int reflections, int lighting, int coastline);
+  bool CourseWritten() const { return m_bCourseWritten; }
+
+  // [intermediate files] of the key made absolute; "" when absent or empty.
+  CString GetIntermediateFile(const char* key) const;
+  // [intermediate files] "Max Detail" made absolute; false, with the log
+  // entry "Unable to find the final course name", when absent or empty.
+  bool GetFinalCourseName(CString& name) const;
+
+  // Converts the terrain OBJ ("DGN File") into the terrain file at datPath
+  // unless the date check is on, the terrain file is newer than the OBJ and
+  // it was made from the same OBJ with the same textures and vertex-colour
+  // setting. False when a needed conversion failed.
+  bool UpdateDatFromDgn(const char* datPath, bool dateCheck);
+  // Writes the terrain file for the OBJ, whole or not at all, and beside it
+  // what it was made from ("<datPath>.src"). False, with a log entry and any
+  // existing file left as it was, when the OBJ gives no usable terrain, the
+  // target is the OBJ itself or a file of another kind, or it cannot be
+  // written.
+  bool ConvertDgnToDat(const char* objPath, const char* datPath);
+  // Reads and checks the whole terrain file (an invalid one is rebuilt from
+  // the OBJ once), sets the document's course extents, creates the compiler
+  // and feeds it every chunk. False, with a log entry and no compiler
+  // operation on bad data, when there is no valid terrain file.
+  bool LoadTerrainDat(const char* datPath);
+  // Regenerates the coastline files of the course in the folder: deletes
+  // the folder's "cl_p*.dat" files, then traces the coastline anew
+  // (GenerateCoastlineVectors). An empty folder is skipped with a log entry,
+  // so nothing is deleted anywhere else; a folder that does not exist is
+  // created. Coastline files beside the course stay where they are.
+  static void RefreshCoastlineFiles(std::string coursePath, std::string folder);
+
+  // Hands one checked chunk to the compiler in course space; its texture is
+  // the library texture of the chunk's name (texture 0, with the log entry,
+  // when there is none). False when the compiler refused it.
+  bool ReadTerrainChunk(const TerrainDatChunk& chunk, GameCompiler* compiler);
+  // The chunk's vertices as they reach the compiler: in course space
+  // (CTallowmereDoc::ToCourseSpace) and opaque.
+  std::vector<TerrainVertex> CourseVertices(const TerrainDatChunk& chunk) const;
+
+  // Fields, in this order.
+  GameCompiler* m_pCompiler = nullptr;
+  GUID m_libraryId;
+  GUID m_courseId;
+  int m_patchWidth;
+  IniFileSubstitute* m_pSettings;
+  CTallowmereDoc* m_pDoc;
+  CDrawableBmpArray* m_pTerrainTextures;
+
+private:
+  bool MadeThisBuild(const std::string& path) const;
+  std::string CacheRecord(const char* objPath) const;
+  bool IsVertexColorOnly() const;
+
+  bool m_bCourseWritten = false;
+  // Files this build created or wrote, by resolved path.
+  std::vector<std::string> m_made;
+  // The terrain file that this build converted, by resolved path.
+  std::string m_converted;
+  // The temporary terrain file of this build (no "Dat File" set).
+  std::string m_temporaryDat;
+};
+
+// [Misc] "scale" of the document's settings: absent, empty or 0 keeps the
+// document's scale, a finite value above 0 becomes it. False, with a log
+// entry and the scale unchanged, for any other value.
+bool TakeCourseScale(CTallowmereDoc& doc);
