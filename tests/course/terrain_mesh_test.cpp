@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 
+#include "platform/coursecompiler/Light.h"
 #include "tests/course/TerrainCourses.h"
 #include "tests/course/TerrainMeshAccess.h"
 #include "tests/platform/coursecompiler/CourseFixtures.h"
@@ -141,6 +142,12 @@ TEST_F(TableHeight, EdgesAndCornersAnswerAndTheOtherWindingNever) {
 }
 
 TEST_F(TableHeight, AnswerCarriesThePlaneAndTheCompactCorners) {
+  // The course keeps the colours given, unlit.
+  struct ColorsAsGiven {
+    ColorsAsGiven() : previous(BaseLightC::IsVertexColorOnly()) { BaseLightC::VertexColorOnly(true); }
+    ~ColorsAsGiven() { BaseLightC::VertexColorOnly(previous); }
+    bool previous;
+  } unlit;
   CourseSpec spec;
   const std::vector<CourseTriangle> triangles = {
       {{Corner(0, 0, 0, 0xFF112280u, 1.0f, 0.5f), Corner(0, 0, 20, 0xFF112280u, 0.0f, 0.0f),
