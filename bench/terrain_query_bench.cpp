@@ -217,7 +217,9 @@ int main(int argc, char** argv) {
     diagonal.push_back(Segment{D3DXVECTOR3{flip ? corner(random) : size - corner(random), -60, size - corner(random)},
                                D3DXVECTOR3{flip ? size - a : a, 60, b}});
   }
-  auto firstOf = [](const auto& all, size_t n) { return std::vector(all.begin(), all.begin() + std::min(n, all.size())); };
+  auto firstOf = [](const auto& all, size_t n) {
+    return std::vector(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size())));
+  };
 
   // The table.
   int hProbe = 0, hMapped = 0, hVertical = 0, hShort = 0, hDiagonal = 0;

@@ -123,6 +123,9 @@ void CTerrainMesh::CreateTHMapTable(CourseManager* course, const D3DXVECTOR3& le
   if (result >= 0) result = CreateInternalPointPolyLists(mesh);
   // The mesh lives only during the build, whatever step failed.
   if (mesh) mesh->Release();
+  g_pIndexCursor = nullptr;
+  g_pVertexCursor = nullptr;
+  g_pAttributeCursor = nullptr;
   if (result >= 0) result = CreateTHMapTable();
   if (result < 0) {
     if (g_buildProblem.empty()) g_buildProblem = "a mesh operation failed";

@@ -17,15 +17,15 @@ CourseTriangle Flat(float y, float x0, float z0, float x1, float z1, float x2, f
 }
 
 std::string WriteTriangleCourse(const TempDir& dir, const std::string& name, const std::vector<CourseTriangle>& triangles,
-                                const CourseSpec& spec) {
-  GUID library = WriteRegisteredLibrary(dir.file(name + ".QZB"), spec.renderFlags);
+                                const CourseOptions& options) {
+  GUID library = WriteRegisteredLibrary(dir.file(name + ".QZB"), options.renderFlags);
   GUID id = TestGuid(9);
   // The corners keep the colours they are given: no lighting.
   const bool colorOnly = BaseLightC::IsVertexColorOnly();
   BaseLightC::VertexColorOnly(true);
-  GameCompiler compiler(&id, 0.0f, 0.0f, spec.size, spec.size, name.c_str(), spec.patchWidth);
+  GameCompiler compiler(&id, 0.0f, 0.0f, options.size, options.size, name.c_str(), options.patchWidth);
   compiler.SetPolyIndexSize(4);
-  for (int texture = 0; texture < static_cast<int>(spec.renderFlags.size()); ++texture) {
+  for (int texture = 0; texture < static_cast<int>(options.renderFlags.size()); ++texture) {
     std::vector<TerrainVertex> vertices;
     std::vector<uint32_t> indices;
     for (const CourseTriangle& t : triangles) {

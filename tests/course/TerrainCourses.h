@@ -40,7 +40,7 @@ struct CourseTriangle {
 // A flat triangle at height y with corners (x, z) in the order given.
 CourseTriangle Flat(float y, float x0, float z0, float x1, float z1, float x2, float z2, int texture = 0);
 
-struct CourseSpec {
+struct CourseOptions {
   // Texture i of the course's library has renderFlags[i].
   std::vector<uint32_t> renderFlags = {TextureRenderFlags::kWrap};
   float size = 100.0f;  // the course covers (0, 0) to (size, size)
@@ -51,7 +51,7 @@ struct CourseSpec {
 // AddTerrainPolys per texture in texture order, their colours as given, not
 // lit) into "name.QZK" in the folder; returns its path. Failures are reported through gtest.
 std::string WriteTriangleCourse(const TempDir& dir, const std::string& name, const std::vector<CourseTriangle>& triangles,
-                                const CourseSpec& spec = {});
+                                const CourseOptions& options = {});
 
 // Marks every patch of an open course loaded and in view.
 void LoadAllInView(CourseManager& course);

@@ -105,15 +105,15 @@ CourseTriangle Triangle(float x0, float z0, uint32_t c0, float x1, float z1, uin
 
 class ColorPassTest : public ::testing::Test {
 protected:
-  std::string Write(const std::string& name, const std::vector<CourseTriangle>& triangles, const CourseSpec& spec) {
+  std::string Write(const std::string& name, const std::vector<CourseTriangle>& triangles, const CourseOptions& spec) {
     return WriteTriangleCourse(env.dir, name, triangles, spec);
   }
 
   TerrainTestEnv env;
 };
 
-CourseSpec Textures(std::vector<uint32_t> flags, float size = 100.0f, int patchWidth = 1000) {
-  CourseSpec spec;
+CourseOptions Textures(std::vector<uint32_t> flags, float size = 100.0f, int patchWidth = 1000) {
+  CourseOptions spec;
   spec.renderFlags = std::move(flags);
   spec.size = size;
   spec.patchWidth = patchWidth;

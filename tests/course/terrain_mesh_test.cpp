@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 
+#include "platform/coursecompiler/Light.h"
 #include "tests/course/TerrainCourses.h"
 #include "tests/course/TerrainMeshAccess.h"
 #include "tests/platform/coursecompiler/CourseFixtures.h"
@@ -107,14 +108,14 @@ protected:
 };
 
 TEST_F(TableHeight, EdgesAndCornersAnswerAndTheOtherWindingNever) {
-  CourseSpec spec;
-  spec.renderFlags = {TextureRenderFlags::kWrap, TextureRenderFlags::kWrap};
+  CourseOptions options;
+  options.renderFlags = {TextureRenderFlags::kWrap, TextureRenderFlags::kWrap};
   const std::vector<CourseTriangle> triangles = {
       // Clockwise seen from above (x right, z up), rising towards +x.
       {{Corner(0, 0, 0), Corner(0, 0, 20), Corner(20, 10, 0)}, 0},
       // The same outline wound the other way, far away.
       {{Corner(60, 0, 60), Corner(80, 10, 60), Corner(60, 0, 80)}, 1}};
-  const std::string path = WriteTriangleCourse(env.dir, "edges", triangles, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "edges", triangles, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -141,12 +142,18 @@ TEST_F(TableHeight, EdgesAndCornersAnswerAndTheOtherWindingNever) {
 }
 
 TEST_F(TableHeight, AnswerCarriesThePlaneAndTheCompactCorners) {
-  CourseSpec spec;
+  // The course keeps the colours given, unlit.
+  struct ColorsAsGiven {
+    ColorsAsGiven() : previous(BaseLightC::IsVertexColorOnly()) { BaseLightC::VertexColorOnly(true); }
+    ~ColorsAsGiven() { BaseLightC::VertexColorOnly(previous); }
+    bool previous;
+  } unlit;
+  CourseOptions options;
   const std::vector<CourseTriangle> triangles = {
       {{Corner(0, 0, 0, 0xFF112280u, 1.0f, 0.5f), Corner(0, 0, 20, 0xFF112280u, 0.0f, 0.0f),
         Corner(20, 10, 0, 0xFF112280u, 0.5f, 1.0f)},
        0}};
-  const std::string path = WriteTriangleCourse(env.dir, "compact", triangles, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "compact", triangles, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -177,9 +184,9 @@ TEST_F(TableHeight, AnswerCarriesThePlaneAndTheCompactCorners) {
 }
 
 TEST_F(TableHeight, MaskPassesOverSkirtsEvenWhenAlone) {
-  CourseSpec spec;
-  spec.renderFlags = {TextureRenderFlags::kClampU};
-  const std::string path = WriteTriangleCourse(env.dir, "skirt", {Flat(3, 0, 0, 0, 20, 20, 0)}, spec);
+  CourseOptions options;
+  options.renderFlags = {TextureRenderFlags::kClampU};
+  const std::string path = WriteTriangleCourse(env.dir, "skirt", {Flat(3, 0, 0, 0, 20, 20, 0)}, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -217,10 +224,10 @@ protected:
 };
 
 TEST_F(MappedHeight, RoundsToTheNearestEvenIntegerToFindPatchCells) {
-  CourseSpec spec;
-  spec.size = 200;
-  spec.patchWidth = 200;
-  const std::string path = WriteTriangleCourse(env.dir, "round", {Flat(4, 90, 10, 100, 30, 110, 10)}, spec);
+  CourseOptions options;
+  options.size = 200;
+  options.patchWidth = 200;
+  const std::string path = WriteTriangleCourse(env.dir, "round", {Flat(4, 90, 10, 100, 30, 110, 10)}, options);
   std::vector<uint8_t> bytes = ReadBytes(path);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, std::span<uint8_t>(bytes)));
@@ -245,14 +252,14 @@ TEST_F(MappedHeight, RoundsToTheNearestEvenIntegerToFindPatchCells) {
 }
 
 TEST_F(MappedHeight, SharedPatchEdgeGoesToTheFirstPatchWithAnAnswer) {
-  CourseSpec spec;
-  spec.renderFlags = {TextureRenderFlags::kTournamentOnly, TextureRenderFlags::kWrap};
-  spec.size = 200;
-  spec.patchWidth = 100;
+  CourseOptions options;
+  options.renderFlags = {TextureRenderFlags::kTournamentOnly, TextureRenderFlags::kWrap};
+  options.size = 200;
+  options.patchWidth = 100;
   const std::vector<CourseTriangle> squares = {
       Flat(1, 0, 0, 0, 100, 100, 0, 0),     Flat(1, 100, 0, 0, 100, 100, 100, 0),
       Flat(2, 100, 0, 100, 100, 200, 0, 1), Flat(2, 200, 0, 100, 100, 200, 100, 1)};
-  const std::string path = WriteTriangleCourse(env.dir, "shared", squares, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "shared", squares, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   ASSERT_GE(course.PatchCount(), 2);
@@ -272,10 +279,10 @@ TEST_F(MappedHeight, SharedPatchEdgeGoesToTheFirstPatchWithAnAnswer) {
 }
 
 TEST_F(MappedHeight, HeightsFarBelowArePassedOverInMappedModeOnly) {
-  CourseSpec spec;
-  spec.renderFlags = {TextureRenderFlags::kWrap, TextureRenderFlags::kWrap};
+  CourseOptions options;
+  options.renderFlags = {TextureRenderFlags::kWrap, TextureRenderFlags::kWrap};
   const std::string path =
-      WriteTriangleCourse(env.dir, "deep", {Flat(-2e15f, 0, 0, 0, 20, 20, 0, 0), Flat(5, 0, 0, 0, 20, 20, 0, 1)}, spec);
+      WriteTriangleCourse(env.dir, "deep", {Flat(-2e15f, 0, 0, 0, 20, 20, 0, 0), Flat(5, 0, 0, 0, 20, 20, 0, 1)}, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CurrentCourse current(&course);

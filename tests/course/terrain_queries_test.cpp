@@ -99,10 +99,10 @@ TEST(RayTriangle, DegenerateTrianglesAndSegmentsNeverHit) {
 }
 
 TEST_F(Queries, RayGoldenOverTheTable) {
-  CourseSpec spec;
-  spec.renderFlags = {flags::kWrap, flags::kWrap};
+  CourseOptions options;
+  options.renderFlags = {flags::kWrap, flags::kWrap};
   const std::vector<CourseTriangle> triangles = {Flat(0, 0, 0, 0, 20, 20, 0, 0), Flat(0, 40, 0, 60, 0, 40, 20, 1)};
-  const std::string path = WriteTriangleCourse(env.dir, "golden", triangles, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "golden", triangles, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -137,11 +137,11 @@ TEST_F(Queries, RayGoldenOverTheTable) {
 }
 
 TEST_F(Queries, RayMasksChooseTheFacesTested) {
-  CourseSpec spec;
-  spec.renderFlags = {flags::kWrap, flags::kStructure, flags::kStructure | flags::kClampU};
+  CourseOptions options;
+  options.renderFlags = {flags::kWrap, flags::kStructure, flags::kStructure | flags::kClampU};
   const std::vector<CourseTriangle> stack = {Flat(0, 0, 0, 0, 20, 20, 0, 0), Flat(5, 0, 0, 0, 20, 20, 0, 1),
                                              Flat(10, 0, 0, 0, 20, 20, 0, 2)};
-  const std::string path = WriteTriangleCourse(env.dir, "masks", stack, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "masks", stack, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -178,7 +178,7 @@ TEST_F(Queries, RayMasksChooseTheFacesTested) {
 
 TEST_F(Queries, DegenerateFacesNeverAnswer) {
   const std::string path = WriteTriangleCourse(
-      env.dir, "flat", {Flat(0, 0, 0, 0, 20, 20, 0), Flat(0, 40, 40, 40, 60, 60, 40)}, CourseSpec{{flags::kStructure}});
+      env.dir, "flat", {Flat(0, 0, 0, 0, 20, 20, 0), Flat(0, 40, 40, 40, 60, 60, 40)}, CourseOptions{{flags::kStructure}});
   std::vector<uint8_t> bytes = ReadBytes(path);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, std::span<uint8_t>(bytes)));
@@ -240,12 +240,12 @@ TEST_F(Queries, BandWalkAnswersAsTheWholeBoxWalk) {
 }
 
 TEST_F(Queries, ObstacleWalkMeetsTheFirstCrossedFaceOfTheMask) {
-  CourseSpec spec;
-  spec.renderFlags = {flags::kWrap, flags::kStructure};
+  CourseOptions options;
+  options.renderFlags = {flags::kWrap, flags::kStructure};
   std::vector<CourseTriangle> triangles = {Flat(0, 0, 0, 0, 100, 100, 0), Flat(0, 100, 0, 0, 100, 100, 100)};
   AddWall(triangles, 50, 0, 50, 40, 10, 1);   // along z at x = 50
   AddWall(triangles, 0, 70, 20, 70, 6, 1);    // along x at z = 70
-  const std::string path = WriteTriangleCourse(env.dir, "walls", triangles, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "walls", triangles, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -285,13 +285,13 @@ TEST_F(Queries, ObstacleWalkMeetsTheFirstCrossedFaceOfTheMask) {
 }
 
 TEST_F(Queries, CellCrossingTakesTheLastCrossedFaceOfTheBucket) {
-  CourseSpec spec;
-  spec.renderFlags = {flags::kStructure, flags::kStructure | flags::kSplashable, flags::kWrap};
+  CourseOptions options;
+  options.renderFlags = {flags::kStructure, flags::kStructure | flags::kSplashable, flags::kWrap};
   std::vector<CourseTriangle> triangles;
   AddWall(triangles, 51, 0, 51, 9, 4, 0);
   AddWall(triangles, 53, 0, 53, 9, 8, 1);
   triangles.push_back(Flat(0, 50, 2, 50, 8, 58, 2, 2));
-  const std::string path = WriteTriangleCourse(env.dir, "crossing", triangles, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "crossing", triangles, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -299,7 +299,7 @@ TEST_F(Queries, CellCrossingTakesTheLastCrossedFaceOfTheBucket) {
   const int entry = 5;  // row 0, column 5: x 49.5 to 59.5
   const THMapBucket* bucket = mesh.Bucket(entry);
   ASSERT_NE(bucket, nullptr);
-  ASSERT_EQ(bucket->m_faceCount, 5);
+  ASSERT_EQ(int{bucket->m_faceCount}, 5);
   // Both walls cross the path; walked from the last face, the second wall's
   // (added later) comes first.
   TerrainHeightInfo info;
@@ -380,9 +380,9 @@ TEST_F(Queries, CameraNeedsTerrainInEveryCellAroundAndRoomToTheBorders) {
       ground.push_back(Flat(0, x, z, x, z + 10, x + 10, z));
       ground.push_back(Flat(0, x + 10, z, x, z + 10, x + 10, z + 10));
     }
-  CourseSpec spec;
-  spec.size = 200;
-  const std::string path = WriteTriangleCourse(env.dir, "camera", ground, spec);
+  CourseOptions options;
+  options.size = 200;
+  const std::string path = WriteTriangleCourse(env.dir, "camera", ground, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -407,8 +407,8 @@ TEST_F(Queries, CameraNeedsTerrainInEveryCellAroundAndRoomToTheBorders) {
 }
 
 TEST_F(Queries, SkirtProximityRunsAlongTheSkirtsU) {
-  CourseSpec spec;
-  spec.renderFlags = {flags::kWrap, flags::kClampU, flags::kWrap};
+  CourseOptions options;
+  options.renderFlags = {flags::kWrap, flags::kClampU, flags::kWrap};
   // The skirt: P (10, 10) u 0 v 0, Q (14, 10) u 1 v 0, R (10, 13) u 0 v 1,
   // 2 above the ground at y 0; the ground comes after it in the cell.
   const CourseTriangle skirt{{Corner(10, 2, 10, 0xFF808080u, 0, 0), Corner(14, 2, 10, 0xFF808080u, 1, 0),
@@ -416,7 +416,7 @@ TEST_F(Queries, SkirtProximityRunsAlongTheSkirtsU) {
                              1};
   const std::string withGround =
       WriteTriangleCourse(env.dir, "skirt", {Flat(0, 0, 0, 0, 30, 30, 0, 0), skirt, Flat(5, 0, 60, 0, 80, 20, 60, 2)},
-                          spec);
+                          options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, withGround));
   CTerrainMesh mesh;
@@ -441,7 +441,7 @@ TEST_F(Queries, SkirtProximityRunsAlongTheSkirtsU) {
   EXPECT_EQ(height, -1.0f);
 
   // Without ground under the nearest corner the height is 1.
-  const std::string alone = WriteTriangleCourse(env.dir, "alone", {skirt, Flat(0, 0, 60, 0, 80, 20, 60, 0)}, spec);
+  const std::string alone = WriteTriangleCourse(env.dir, "alone", {skirt, Flat(0, 0, 60, 0, 80, 20, 60, 0)}, options);
   CourseManager bare(nullptr);
   ASSERT_TRUE(OpenInView(bare, alone));
   CTerrainMesh mesh2;
@@ -453,12 +453,12 @@ TEST_F(Queries, SkirtProximityRunsAlongTheSkirtsU) {
 }
 
 TEST_F(Queries, ASkirtWithoutLengthAlongVGivesNoPosition) {
-  CourseSpec spec;
-  spec.renderFlags = {flags::kClampU};
+  CourseOptions options;
+  options.renderFlags = {flags::kClampU};
   const CourseTriangle flatV{{Corner(10, 2, 10, 0xFF808080u, 0, 0.5f), Corner(14, 2, 10, 0xFF808080u, 1, 0.5f),
                               Corner(10, 2, 13, 0xFF808080u, 0, 0.5f)},
                              0};
-  const std::string path = WriteTriangleCourse(env.dir, "flatv", {flatV}, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "flatv", {flatV}, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;

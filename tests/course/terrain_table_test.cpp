@@ -74,14 +74,14 @@ TEST_F(TableBuild, GridOfTheBoxAndCellSize) {
 }
 
 TEST_F(TableBuild, FacesGoIntoTheCellsOfTheirFlooredAndCeiledBox) {
-  CourseSpec spec;
-  spec.renderFlags = {flags::kWrap, flags::kWrap};
+  CourseOptions options;
+  options.renderFlags = {flags::kWrap, flags::kWrap};
   const std::vector<CourseTriangle> triangles = {
       // x 3.2 to 14.9, z 0.5 to 0.7: columns Column(3) = 0 to Column(15) = 1, row 0.
       {{Corner(3.2f, 1.5f, 0.5f), Corner(14.9f, 7.2f, 0.7f), Corner(9, 2, 0.5f)}, 0},
       // x 95 to 110 in row 0 runs past the last column into row 1's first two.
       {{Corner(95, -3.5f, 1), Corner(110, 0, 1), Corner(100, 0, 4)}, 1}};
-  const std::string path = WriteTriangleCourse(env.dir, "cells", triangles, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "cells", triangles, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -92,10 +92,10 @@ TEST_F(TableBuild, FacesGoIntoTheCellsOfTheirFlooredAndCeiledBox) {
   EXPECT_EQ(BucketTextures(mesh, 1), std::vector<int>{0});
   for (int entry : {9, 10, 11}) EXPECT_EQ(BucketTextures(mesh, entry), std::vector<int>{1}) << entry;
   // Heights: floor of the least corner y, ceil of the greatest.
-  EXPECT_EQ(mesh.Bucket(0)->m_minHeight, 1);
-  EXPECT_EQ(mesh.Bucket(0)->m_maxHeight, 8);
-  EXPECT_EQ(mesh.Bucket(10)->m_minHeight, -4);
-  EXPECT_EQ(mesh.Bucket(10)->m_maxHeight, 0);
+  EXPECT_EQ(int{mesh.Bucket(0)->m_minHeight}, 1);
+  EXPECT_EQ(int{mesh.Bucket(0)->m_maxHeight}, 8);
+  EXPECT_EQ(int{mesh.Bucket(10)->m_minHeight}, -4);
+  EXPECT_EQ(int{mesh.Bucket(10)->m_maxHeight}, 0);
 }
 
 TEST_F(TableBuild, TournamentThenStructureThenSkirtFacesComeFirstInACell) {
@@ -109,11 +109,11 @@ TEST_F(TableBuild, TournamentThenStructureThenSkirtFacesComeFirstInACell) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    CourseSpec spec;
-    spec.renderFlags = c.textures;
+    CourseOptions options;
+    options.renderFlags = c.textures;
     std::vector<CourseTriangle> triangles;
     for (size_t t = 0; t < c.textures.size(); ++t) triangles.push_back(Flat(0, 1, 1, 1, 8, 8, 1, static_cast<int>(t)));
-    const std::string path = WriteTriangleCourse(env.dir, "order" + std::to_string(n++), triangles, spec);
+    const std::string path = WriteTriangleCourse(env.dir, "order" + std::to_string(n++), triangles, options);
     CourseManager course(nullptr);
     ASSERT_TRUE(OpenInView(course, path));
     CTerrainMesh mesh;
@@ -125,14 +125,14 @@ TEST_F(TableBuild, TournamentThenStructureThenSkirtFacesComeFirstInACell) {
 }
 
 TEST_F(TableBuild, TransparentGroupsStayOutExceptSkirts) {
-  CourseSpec spec;
-  spec.renderFlags = {flags::kWrap, flags::kAlpha, flags::kAlpha | flags::kClampU, flags::kClampU};
+  CourseOptions options;
+  options.renderFlags = {flags::kWrap, flags::kAlpha, flags::kAlpha | flags::kClampU, flags::kClampU};
   std::vector<CourseTriangle> triangles;
   for (int t = 0; t < 4; ++t) {
     const float x = 20.0f * static_cast<float>(t);
     triangles.push_back(Flat(0, x, 0, x, 10, x + 10, 0, t));
   }
-  const std::string path = WriteTriangleCourse(env.dir, "alpha", triangles, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "alpha", triangles, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   CTerrainMesh mesh;
@@ -146,10 +146,10 @@ TEST_F(TableBuild, TransparentGroupsStayOutExceptSkirts) {
 }
 
 TEST_F(TableBuild, PatchesOutOfViewOrAboveTheLevelContributeNothing) {
-  CourseSpec spec;
-  spec.patchWidth = 50;
+  CourseOptions options;
+  options.patchWidth = 50;
   const std::vector<CourseTriangle> triangles = {Flat(0, 5, 5, 5, 20, 20, 5), Flat(0, 55, 5, 55, 20, 70, 5)};
-  const std::string path = WriteTriangleCourse(env.dir, "view", triangles, spec);
+  const std::string path = WriteTriangleCourse(env.dir, "view", triangles, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(course.Init(path.c_str(), true));
   ASSERT_EQ(course.PatchCount(), 4);
@@ -307,10 +307,7 @@ TEST_F(TableBuild, AFaceThatIsNotANumberGoesIntoNoCell) {
   EXPECT_EQ(mesh.FaceCount(), 2);
   for (int i = 0; i < mesh.BucketCount(); ++i) {
     const THMapBucket* bucket = mesh.Bucket(i);
-    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) {
-      const int32_t face = bucket->m_faces[k];  // a packed field: no reference to it
-      EXPECT_EQ(face, 0) << i;
-    }
+    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) EXPECT_EQ(int{bucket->m_faces[k]}, 0) << i;
   }
   TerrainHeightInfo info;
   EXPECT_TRUE(mesh.TerrainHeightFromTable(2, 2, 0, info));
