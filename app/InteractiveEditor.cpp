@@ -1,6 +1,8 @@
 #include "app/InteractiveStart.h"
 #include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
+#include "course/CourseCommands.h"
+#include "editor/CompileDlg.h"
 #include "platform/mfc/CException.h"
 #include "platform/ui/Prompt.h"
 #include "resources/StringTable.h"
@@ -44,6 +46,9 @@ public:
 }  // namespace
 
 int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv) {
+  // The course commands live in layers above the document's.
+  ScopedDocumentCommand createCourse(doccmd::kCreateCourse, &OnCreateCourse);
+  ScopedDocumentCommand copyTreeRotations(doccmd::kCopyTreeRotations, &OnCopyTreeRotations);
   EditorViews views;
   EditorOpener opener;
   app.SetActiveViewSource(&views);
@@ -53,7 +58,7 @@ int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv) {
     // Commands whose handlers are not built stay disabled.
     editor.MainFrame()->SetDocumentCommands(
         {[](CDocument* document) { return document->IsKindOf(RUNTIME_CLASS(CTallowmereDoc)); },
-         &RunDocumentCommand, &CTallowmereDoc::HasCommand});
+         &RunDocumentCommand, [](UINT id) { return CTallowmereDoc::HasCommand(id); }});
   });
   app.SetActiveViewSource(nullptr);
   app.SetDocumentOpener(nullptr);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course/ColorPasses.h"
 #include "shared/CourseFiles.h"
 #include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/util/FilePath.h"
+#include "platform/util/Guid.h"
 #include "platform/util/Random.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
@@ -21,6 +23,12 @@ constexpr const char* kCourseIdKey = "Course Id";
 constexpr const char* kPatchWidthKey = "patch width";
 constexpr const char* kScaleKey = "scale";
 constexpr const char* kTempDatPrefix = "dat";
+constexpr const char* kStructureObjectsKey = "Structure Objects";
+constexpr const char* kTournamentObjectsKey = "Tournament Objects";
+constexpr const char* kPositionFileKey = "Position File";
+constexpr const char* kSituationFileKey = "Situation File";
+// The course that gets no colour passes.
+constexpr const char* kNoColorPassesCourseId = "{F81AC867-02E1-4BB1-A756-64024CE9D063}";
 // Long enough for any path a setting holds: paths are never cut short.
 constexpr int kPathReadLength = 32767;
 
@@ -90,16 +98,21 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
     return;
   }
 
-  // The trees at their locators and the structure and tournament objects
-  // come here, before the texture coordinates are assigned.
-  Error("Trees, structures and tournament objects are not added: that part of Create Course is not built yet.",
-        false);
+  AddTreeLocators();
+  AddStructureObjects(GetIntermediateFile(kStructureObjectsKey));
+  AddStructureObjects(GetIntermediateFile(kTournamentObjectsKey));
   m_pCompiler->AssignTextureCoords();
-  // The panorama, the position and situation files, the galleries and the
-  // course lights come here, before the course is written.
-  Error("The panorama, position file, situation file, galleries and course lights are not added: that part of Create "
-        "Course is not built yet.",
-        false);
+  m_pCompiler->AddPanorama(&m_libraryId);
+
+  const CString position = GetIntermediateFile(kPositionFileKey);
+  if (!tpath::Exists(position.view()))
+    Error(FormatC("Unable to open the position file: %s. The course won't run in the game!", position.c_str()).c_str(),
+          false);
+  m_pCompiler->SetPositionFileIni(position.c_str());
+  const CString situation = m_pSettings->ReadString(settings::kPaths16Bit, kSituationFileKey, kPathReadLength);
+  if (!situation.IsEmpty()) m_pCompiler->SetSituationFile(situation.c_str());
+  AddGalleries();
+  m_pDoc->AddCourseLights();
 
   if (!m_pCompiler->Write(course.c_str(), nullptr)) {
     Error(FormatC("Unable to write the course %s.", course.c_str()).c_str(), false);
@@ -127,9 +140,16 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
     }
   }
 
-  Error(FormatC("The colour passes were not run over %s: that part of Create Course is not built yet.", course.c_str())
-            .c_str(),
-        false);
+  // Seams averaged first, so that the skirts take the averaged terrain.
+  if (!WantsColorPasses()) return;
+  AverageSeamVertexColors(course.c_str());
+  ColorFlaggedPolysFromTerrain(course.c_str());
+}
+
+bool CCourseBuilder::WantsColorPasses() const {
+  GUID excluded;
+  CGUIDUtils::GUIDFromString(kNoColorPassesCourseId, &excluded);
+  return !CGUIDUtils::IsEqualGuid(&m_courseId, &excluded);
 }
 
 bool TakeCourseScale(CTallowmereDoc& doc) {

@@ -14,6 +14,8 @@ class CDrawableBmpArray;
 class CTallowmereDoc;
 class GameCompiler;
 class IniFileSubstitute;
+class LibraryC;
+struct GallerySection;
 struct TerrainDatChunk;
 
 class CCourseBuilder {
@@ -21,6 +23,8 @@ public:
   static constexpr int kDefaultPatchWidth = 2000;
   // Characters of the course name handed to the compiler.
   static constexpr int kCourseNameLength = 39;
+  // Gallery files g01.ini to g18.ini.
+  static constexpr int kGalleryFiles = 18;
 
   // Binds the document, its settings and its texture list (list index =
   // texture index of the course); reads "Library Id" and "Course Id" of
@@ -34,7 +38,8 @@ public:
 
   // The whole build with the three data choices (0 none, 1 cached, 2
   // recalculate); every problem goes to the log. CourseWritten tells
-  // whether the course file was written.
+  // whether the course file was written; only a course written by this
+  // build gets the colour passes.
   void Build(int reflections, int lighting, int coastline);
   bool CourseWritten() const { return m_bCourseWritten; }
 
@@ -75,6 +80,32 @@ public:
   // (CTallowmereDoc::ToCourseSpace) and opaque.
   std::vector<TerrainVertex> CourseVertices(const TerrainDatChunk& chunk) const;
 
+  // Plants a tree at every tree locator (one entity group, in course space)
+  // of the numbered locator files ("DXF Objects"): the library tree named by
+  // the group's first polygroup (".x" appended, the tree-name prefixes
+  // removed), turned by rn() times 2 pi. Trees come from the finished library
+  // ("Bitmaps 16") only when its GUID is the document's library id and the
+  // tree at that index has that name; any other locator is logged.
+  void AddTreeLocators();
+  // Every entity group of the numbered OBJ files from firstPath on, as
+  // polygons of the compiler with 16-bit indices and normals off (both put
+  // back afterwards), in course space, textured from the document's list.
+  void AddStructureObjects(const CString& firstPath);
+  // The gallery files g01.ini to g18.ini of "Gallery Dir" (none when that is
+  // empty), gallery n - 1 for file n, with their sections: the four point
+  // coordinates times 12, rows beyond the eighth cut (logged), a negative
+  // count refused (logged).
+  void AddGalleries();
+
+  // Copy Tree Rotations: asks for the source course (an open dialog), then
+  // copies every tree's rotation from it into the course of "Max Detail",
+  // in place, and says "Success". Every patch's tree count is compared
+  // before anything changes: on a mismatch, a course that cannot be opened
+  // or a cancelled dialog nothing changes and "Failed" is said (no dialog
+  // and no box without a course name). The source is only ever read. True
+  // when the rotations were copied.
+  bool CopyTreeRotations();
+
   // Fields, in this order.
   GameCompiler* m_pCompiler = nullptr;
   GUID m_libraryId;
@@ -85,9 +116,15 @@ public:
   CDrawableBmpArray* m_pTerrainTextures;
 
 private:
+  // False for the one course id that gets no colour passes.
+  bool WantsColorPasses() const;
   bool MadeThisBuild(const std::string& path) const;
   std::string CacheRecord(const char* objPath) const;
   bool IsVertexColorOnly() const;
+  void AddStructureFile(const CString& path);
+  // library: null when trees cannot be planted from it.
+  void AddLocatorFile(const CString& path, const LibraryC* library);
+  void AddGalleryFile(const char* file, int gallery, GallerySection& record);
 
   bool m_bCourseWritten = false;
   // Files this build created or wrote, by resolved path.
@@ -102,3 +139,7 @@ private:
 // document's scale, a finite value above 0 becomes it. False, with a log
 // entry and the scale unchanged, for any other value.
 bool TakeCourseScale(CTallowmereDoc& doc);
+
+// A float of an ini file: the key's text (default "0.0") parsed with "%f";
+// the default value when nothing was read or the text is no number.
+float ReadIniFloat(std::string section, std::string key, float defaultValue, std::string file);

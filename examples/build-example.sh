@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Generates the example library, builds it headless and checks the result.
+# Generates the example library, builds it headless and checks the result;
+# then the example course over it: its sources and library document, the
+# document's library (with the course's trees), the course built headless
+# with coursebuild and checked.
 #   build-example.sh BIN_DIR
-# BIN_DIR holds the built programs (tallowmere, mklibrary, qzbcheck, dxtex).
+# BIN_DIR holds the built programs (tallowmere, mklibrary, qzbcheck, dxtex,
+# coursebuild, qzkcheck).
 # Output goes to $TALLOWMERE_EXAMPLE_OUT (default: build/example of the
 # checkout); the library is registered in $TALLOWMERE_REGISTRY when that is
 # set, else in a registry folder of its own under the output folder.
@@ -18,7 +22,7 @@ fail() {
   exit 1
 }
 
-for program in tallowmere mklibrary qzbcheck dxtex; do
+for program in tallowmere mklibrary qzbcheck dxtex coursebuild qzkcheck; do
   [ -x "$bin/$program" ] || fail "$bin/$program is missing; build the project first."
 done
 
@@ -62,3 +66,35 @@ missing=$(grep -c -e "holds no image" -e "Unable to launch" "$log" || true)
 echo "The example library:  $qzb ($(stat -c %s "$qzb") bytes)"
 echo "Its log:              $log"
 echo "Registered in:        $registry"
+
+# The course: its designer's files and document, and the document's library.
+course="$out/course"
+document="$course/course.tlb"
+courselog="$course/course.log"
+rm -f "$courselog"
+echo "Writing the example course into $course"
+TALLOWMERE_NONINTERACTIVE=1 TALLOWMERE_REGISTRY="$registry" \
+  "$bin/mklibrary" course "$course" "$library" "$temp" 2> "$out/mklibrary-course.stderr" ||
+  fail "the example course could not be written; see $out/mklibrary-course.stderr and $courselog."
+courseqzb="$temp/Tallowmere Example Course.QZB"
+[ -f "$courseqzb" ] || fail "the course's library $courseqzb is missing."
+missing=$(grep -c -e "holds no image" -e "Unable to launch" "$courselog" || true)
+[ "$missing" -eq 0 ] || fail "$missing pictures of the course's library could not be converted; see $courselog."
+"$bin/qzbcheck" "$courseqzb" || fail "$courseqzb does not pass the library check."
+
+echo "Building the example course from $document"
+status=0
+built=$(TALLOWMERE_NONINTERACTIVE=1 TALLOWMERE_REGISTRY="$registry" "$bin/coursebuild" "$document" \
+  2> "$out/coursebuild.stderr") || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "build-example: coursebuild exited with status $status; the course was not built." >&2
+  tail -n 20 "$courselog" >&2 || true
+  exit 1
+fi
+qzk=${built#coursebuild: wrote }
+[ -f "$qzk" ] || fail "coursebuild reported $qzk, which is missing."
+"$bin/qzkcheck" "$qzk" || fail "$qzk does not pass the course check."
+
+echo "The example course:   $qzk ($(stat -c %s "$qzk") bytes)"
+echo "Its library:          $courseqzb"
+echo "Its document and log: $document, $courselog"

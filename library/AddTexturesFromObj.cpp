@@ -3,6 +3,7 @@
 // texture items of the document, and, when the user agrees, the trees named
 // by the object placement files become tree items.
 #include <memory>
+#include <utility>
 
 #include "library/FileSearch.h"
 #include "library/ProgramSwitches.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-// The path of a numbered series and its successors that are tried.
-constexpr int kNumberedFileTries = 100;
 // Default material names of modelling tools, never a texture.
 constexpr const char* kDefaultMaterialName = "lambert";
 constexpr float kObjScale = 1.0f;
@@ -89,10 +88,7 @@ void CTallowmereDoc::OnAddTexturesFromObj() {
 }
 
 void CTallowmereDoc::AddTexturesFromNumberedObjs(CString path, CDrawableBmpArray& missing) {
-  for (int i = 0; i < kNumberedFileTries; ++i) {
-    if (tpath::Exists(path.view())) AddTexturesFromObj(path, missing);
-    if (!IncrementPathNumber(path)) break;
-  }
+  WalkNumberedFiles(std::move(path), [&](const CString& file) { AddTexturesFromObj(file, missing); });
 }
 
 void CTallowmereDoc::AddTexturesFromObj(const char* path, CDrawableBmpArray& missing) {

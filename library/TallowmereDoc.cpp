@@ -327,6 +327,9 @@ BOOL CTallowmereDoc::CreateLibrary(bool bSettingsMode) {
 
 void CTallowmereDoc::AddCourseLights() {
   ltRemoveLights();
+  // The course lights alone decide: with none of them on, no switch left by
+  // a tree or structure light keeps the course's vertices from being lit.
+  BaseLightC::VertexColorOnly(false);
   for (CLightPage* page : m_pCourseLights) ltAddLight(page ? page->BuildLight() : nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "library/DrawableBmpArray.h"
 #include "library/IniFileSubstitute.h"
@@ -182,8 +183,15 @@ public:
   // Whether the document has a handler for the menu command, and running it.
   static bool HasCommand(UINT id);
   void OnCommand(UINT id);
+  // A handler of a document command that lives in a layer above the library
+  // (Create Course), installed by that layer; an empty handler removes it.
+  // Returns the one installed before.
+  using CommandHandler = std::function<void(CTallowmereDoc&)>;
+  static CommandHandler InstallCommand(UINT id, CommandHandler handler);
 
-  // Makes course lights 1 to 5 the compiler's lights (a disabled one adds none).
+  // Makes course lights 1 to 5 the compiler's lights (a disabled one adds
+  // none); "Use vertex color only" is that of the last enabled one, off when
+  // none is enabled.
   void AddCourseLights();
   // Makes the low-LOD tree light (bLowLod) or the tree light the only light.
   void SelectTreeLight(bool bLowLod);
@@ -280,6 +288,21 @@ ActiveDocumentSource* SetActiveDocumentSource(ActiveDocumentSource* source);
 // has the Alpha render flag, -1 when only the second has it, else 0. An item
 // that is not a texture counts as one without the flag.
 int CompareAlphaFlag(CDrawableBmp* first, CDrawableBmp* second);
+
+// Installs a document command's handler for a scope and puts the one
+// installed before back at its end.
+class ScopedDocumentCommand {
+public:
+  ScopedDocumentCommand(UINT id, CTallowmereDoc::CommandHandler handler)
+      : m_id(id), m_previous(CTallowmereDoc::InstallCommand(id, std::move(handler))) {}
+  ~ScopedDocumentCommand() { CTallowmereDoc::InstallCommand(m_id, std::move(m_previous)); }
+  ScopedDocumentCommand(const ScopedDocumentCommand&) = delete;
+  ScopedDocumentCommand& operator=(const ScopedDocumentCommand&) = delete;
+
+private:
+  UINT m_id;
+  CTallowmereDoc::CommandHandler m_previous;
+};
 
 // Keeps GetDoc on a document for a scope (construction, serialisation).
 class DocumentInProgress {

@@ -1,6 +1,8 @@
 // The document's texture commands (the order of the textures, their render
 // properties in an ini file) and the table of the document's menu commands.
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "library/TallowmereDoc.h"
@@ -89,7 +91,27 @@ void CTallowmereDoc::OnGenerateLowLodBitmaps() {
   SetModifiedFlag(TRUE);
 }
 
+namespace {
+// Handlers of document commands that live in a higher layer, by command id.
+std::map<UINT, CTallowmereDoc::CommandHandler>& InstalledCommands() {
+  static std::map<UINT, CTallowmereDoc::CommandHandler> handlers;
+  return handlers;
+}
+}  // namespace
+
+CTallowmereDoc::CommandHandler CTallowmereDoc::InstallCommand(UINT id, CommandHandler handler) {
+  CommandHandler previous;
+  auto found = InstalledCommands().find(id);
+  if (found != InstalledCommands().end()) {
+    previous = std::move(found->second);
+    InstalledCommands().erase(found);
+  }
+  if (handler) InstalledCommands()[id] = std::move(handler);
+  return previous;
+}
+
 bool CTallowmereDoc::HasCommand(UINT id) {
+  if (InstalledCommands().count(id)) return true;
   switch (id) {
     case doccmd::kCreateLibrary:
     case doccmd::kOpenFromIni:
@@ -105,6 +127,12 @@ bool CTallowmereDoc::HasCommand(UINT id) {
 }
 
 void CTallowmereDoc::OnCommand(UINT id) {
+  if (auto installed = InstalledCommands().find(id); installed != InstalledCommands().end()) {
+    // A copy: the handler may install or remove handlers while it runs.
+    const CommandHandler handler = installed->second;
+    handler(*this);
+    return;
+  }
   switch (id) {
     case doccmd::kCreateLibrary: OnCreateLibrary(); break;
     case doccmd::kOpenFromIni: OnOpenFromIni(); break;

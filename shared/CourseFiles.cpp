@@ -28,6 +28,13 @@ bool IncrementPathNumber(CString& path) {
   return true;
 }
 
+void WalkNumberedFiles(CString path, const std::function<void(const CString&)>& read) {
+  for (int i = 0; i < kNumberedFileTries; ++i) {
+    if (!path.IsEmpty() && tpath::Exists(path.view()) && !tpath::IsDirectory(path.view())) read(path);
+    if (!IncrementPathNumber(path)) break;
+  }
+}
+
 bool IsFileNewer(const char* first, const char* second) {
   FILETIME a, b;
   if (!GetFileTime(first, a) || !GetFileTime(second, b)) return false;

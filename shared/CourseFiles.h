@@ -2,6 +2,8 @@
 // read the designer's numbered intermediate files.
 #pragma once
 
+#include <functional>
+
 #include "platform/mfc/CString.h"
 
 // Counts up the first run of digits in the file name of the path (after its
@@ -9,6 +11,13 @@
 // False, the path unchanged, when the path has no separator, the file name
 // has no digit, or the number would not fit an int.
 bool IncrementPathNumber(CString& path);
+
+// The numbered-file walk of a series named by its first path: that path and
+// up to 99 successors (IncrementPathNumber), each file that exists handed to
+// `read` in order. A missing number is skipped; a name without a number ends
+// the walk after its one file.
+constexpr int kNumberedFileTries = 100;
+void WalkNumberedFiles(CString path, const std::function<void(const CString&)>& read);
 
 // True only when both files have a modification time and the first one's is
 // later than the second one's.

@@ -110,6 +110,8 @@ tagPolyObject* CLibXObject::GetPolyObject() {
   if (!LoadXMesh()) return nullptr;
   BindMeshTextures();
   m_pPolyObject = PolyObjectFromMesh(m_pMesh.get());
+  // Named like an OBJ object's: the course build tells a library's trees by it.
+  if (m_pPolyObject) m_pPolyObject->SetName(m_strFileName.Left(static_cast<int>(tagPolyObject::kNameLength)));
   RememberPolyObjectTextures();
   return m_pPolyObject;
 }

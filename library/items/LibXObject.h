@@ -50,7 +50,8 @@ public:
   // The same walk with the textures the library already holds; nothing added.
   void BindMeshTextures();
   // The poly object made from the mesh, on first use and again when its
-  // texture indices went stale; null when there is no mesh.
+  // texture indices went stale, named by the first 24 characters of the
+  // item's file name; null when there is no mesh.
   tagPolyObject* GetPolyObject() override;
   // Appends the ".x" chunk (header, then the file with its texture names
   // replaced). 0, or -1 with nothing written when the ".x" file is missing.

@@ -10,12 +10,6 @@
 
 namespace {
 
-CString GuidText(const GUID& guid) {
-  char text[CGUIDUtils::kGuidTextLength + 1];
-  CGUIDUtils::StringFromGUID(&guid, text);
-  return CString(text);
-}
-
 // Removes "<SwapFiles>\\<name>". An empty folder setting removes nothing:
 // the name alone would point at the file-system root.
 void RemoveSwapFile(const char* name) {
@@ -29,7 +23,7 @@ void RemoveSwapFile(const char* name) {
 
 void RegisterLibrary(const GUID& guid, const char* filePath, const char* displayName, const char* keyName) {
   CRegistry list(HKEY_LOCAL_MACHINE, keyName);
-  list.OpenKey(GuidText(guid));
+  list.OpenKey(CString(CGUIDUtils::ToString(guid)));
   list.SetString(registration::kNameValue, displayName);
   list.SetString(registration::kFilenameValue, filePath);
 }
@@ -64,6 +58,6 @@ bool IsLibraryFileRegistered(const char* filePath, const GUID& guid) { return Fi
 bool FindLibraryRegisteredFor(const char* filePath, GUID* guid) { return FindRegistration(filePath, nullptr, guid); }
 
 void DeleteLibrarySwapFiles(const GUID& guid) {
-  RemoveSwapFile(GuidText(guid) + registration::kSwapFileExtension);
+  RemoveSwapFile(CString(CGUIDUtils::ToString(guid)) + registration::kSwapFileExtension);
   RemoveSwapFile(registration::kFixedSwapFile);
 }

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string GuidText(const GUID& guid) {
-  char text[40] = {};
-  CGUIDUtils::StringFromGUID(&guid, text);
-  return text;
-}
-
 // The library file's textures, trees and sky domes, as the course needs them.
 CompilerLibrary ReadLibrary(const GUID& guid) {
   CompilerLibrary library;
@@ -27,13 +21,13 @@ CompilerLibrary ReadLibrary(const GUID& guid) {
   const std::string path = RegisteredLibraryPath(guid);
   if (path.empty()) {
     Error(FormatC("Unable to find the library %s in the registry: its textures get no render properties",
-                  GuidText(guid).c_str())
+                  CGUIDUtils::ToString(guid).c_str())
               .c_str());
     return library;
   }
   LibraryC reader;
   if (!reader.Open(path.c_str())) {
-    Error(FormatC("Unable to read the library %s (%s): %s", GuidText(guid).c_str(), path.c_str(),
+    Error(FormatC("Unable to read the library %s (%s): %s", CGUIDUtils::ToString(guid).c_str(), path.c_str(),
                   reader.GetError().c_str())
               .c_str());
     return library;
@@ -266,7 +260,9 @@ bool CourseCompiler::Add3DObject(tagPolyObject* locator, tagPolyObject* /*second
   const CompilerLibrary& lib = s.libraries[static_cast<size_t>(slot)];
   if (treeIndex < 0 || static_cast<size_t>(treeIndex) >= lib.treeExtents.size() ||
       !lib.treeValid[static_cast<size_t>(treeIndex)]) {
-    Error(FormatC("Add3DObject: the library %s has no readable tree %d", GuidText(lib.guid).c_str(), treeIndex).c_str());
+    Error(FormatC("Add3DObject: the library %s has no readable tree %d", CGUIDUtils::ToString(lib.guid).c_str(),
+                  treeIndex)
+              .c_str());
     return false;
   }
   CompilerTree tree{};

@@ -29,6 +29,19 @@ public:
   // previous setting (off at program start).
   static bool MakeReadWrite(bool readWrite);
 
+  // Sets the mode for a scope; the mode found comes back at its end, also
+  // when the scope changed it in between.
+  class ScopedMode {
+  public:
+    explicit ScopedMode(bool readWrite) : m_previous(MakeReadWrite(readWrite)) {}
+    ~ScopedMode() { MakeReadWrite(m_previous); }
+    ScopedMode(const ScopedMode&) = delete;
+    ScopedMode& operator=(const ScopedMode&) = delete;
+
+  private:
+    bool m_previous;
+  };
+
   // The mapped bytes, null when nothing is mapped.
   unsigned char* GetMem() const { return m_pMem; }
   // The mapped bytes + offset (0 to Size()); null when nothing is mapped.

@@ -67,6 +67,12 @@ void CGUIDUtils::StringFromGUID(const GUID* guid, char* text) {
                 guid->Data4[4], guid->Data4[5], guid->Data4[6], guid->Data4[7]);
 }
 
+std::string CGUIDUtils::ToString(const GUID& guid) {
+  char text[kGuidTextLength + 1];
+  StringFromGUID(&guid, text);
+  return text;
+}
+
 bool CGUIDUtils::IsEqualGuid(const GUID* a, const GUID* b) {
   if (!a || !b) return a == b;
   return *a == *b;

@@ -1,6 +1,8 @@
 // GUID texts in the braced registry form "{8-4-4-4-12}" and new random GUIDs.
 #pragma once
 
+#include <string>
+
 #include "platform/win/Types.h"
 
 class CGUIDUtils {
@@ -15,6 +17,8 @@ public:
   // Writes the braced upper-case form: 38 characters and a terminator, so the
   // buffer must hold at least 39 bytes.
   static void StringFromGUID(const GUID* guid, char* text);
+  // The same form as a string.
+  static std::string ToString(const GUID& guid);
   // True when both GUIDs hold the same 16 bytes.
   static bool IsEqualGuid(const GUID* a, const GUID* b);
 };

@@ -286,6 +286,13 @@ bool Copy(std::string_view from, std::string_view to, bool failIfExists) {
   return ok && out.Commit();
 }
 
+std::string Absolute(std::string_view path) {
+  if (path.empty() || HasDrive(path) || IsSeparator(path.front())) return std::string(path);
+  std::vector<char> folder(PATH_MAX);
+  if (!::getcwd(folder.data(), folder.size())) return std::string(path);
+  return Join(folder.data(), path);
+}
+
 std::string FolderOf(std::string_view path) {
   size_t pos = path.find_last_of("/\\");
   if (pos == std::string_view::npos) return HasDrive(path) ? std::string(path.substr(0, 2)) : std::string();

@@ -29,6 +29,10 @@ bool HasDrive(std::string_view path);
 // are kept as written, so the result also names files about to be created.
 std::string Resolve(std::string_view path);
 
+// A path that names its file from the root: one with a drive or a leading
+// separator stays as it is; any other gets the current folder in front.
+std::string Absolute(std::string_view path);
+
 // Existence tests on the resolved path (_access mode 0, a folder).
 bool Exists(std::string_view path);
 bool IsDirectory(std::string_view path);

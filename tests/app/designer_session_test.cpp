@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
@@ -41,7 +42,9 @@
 #include "platform/util/Registry.h"
 #include "platform/win/Path.h"
 #include "tests/editor/QtTestSupport.h"
+#include "tests/library/TestItem.h"
 #include "tests/library/writer/LibraryWorld.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,6 +56,7 @@ namespace {
 enum PageIndex { kTerrainPage = 0, kGrassPage = 2, kSoundPage = 3, kInOutPage = 7 };
 constexpr int kLibraryEdit = 1056;
 constexpr int kIntermediateEdit = 1058;
+constexpr int kCourseEdit = 1057;
 constexpr UINT kFileNew = 57600, kFileOpen = 57601, kFileSaveAs = 57604;
 
 // A wave file of a few silent samples: 8 kHz, mono, 8 bits.
@@ -472,4 +476,69 @@ TEST_F(DesignerSessionTest, CreateLibraryKeepsPaintingButTakesNoInputWhileTheToo
   // they arrive again.
   EXPECT_EQ(probe.inputWhileRunning, 0);
   EXPECT_EQ(probe.inputAfter, 3);
+}
+
+// Create Course from the menu on a new library, with the course file typed
+// on the "Input/Output Files" page and not yet left: Cancel in "Compile
+// Options" builds nothing; OK builds the course there, registers it, says
+// "Done" and opens the log.
+TEST_F(DesignerSessionTest, CreateCourseFromTheMenuBuildsWhatIsTypedOnThePages) {
+  LogCapture log(dir.file("session.log"));
+  const std::string course = dir.file("out/heath.QZK");
+  tpath::MakeDir(dir.file("out"));
+  WriteText(dir.file("terrain.obj"), "v 0 0 0\nv 0 0 10\nv 10 0 0\nusemtl grass.tga\nf 1 2 3\n");
+  struct Seen {
+    bool cancelBuiltNothing = false, doneSaid = false, logOpened = false;
+    std::string registered;
+  } seen;
+  RunEditor([&](CMainFrame& frame) {
+    {
+      ui_testing::ModalDriver chooser([](QWidget* w) {
+        if (auto* ok = w->findChild<QAbstractButton*>("1")) ok->click();
+      });
+      frame.OnCommand(kFileNew);
+    }
+    auto* doc = dynamic_cast<CTallowmereDoc*>(frame.GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    doc->m_Textures.Add(TestItem::Named("grass.tga"));
+    doc->WritePath("DGN File", dir.file("terrain.obj").c_str());
+    doc->WritePath("Dat File", dir.file("terrain.dat").c_str());
+    doc->m_Settings.WriteStr("Misc", "Course Id", "{6A1F0C2D-3B4E-4F50-8A6B-7C8D9E0F1A2B}");
+    CTallowmereView* view = ViewOf(doc);
+    ASSERT_TRUE(SheetOf(view)->SetActivePage(kInOutPage));
+    ASSERT_NE(EditOf(view, kCourseEdit), nullptr);
+    EditOf(view, kCourseEdit)->setText(QString::fromStdString(course));
+
+    QAction* command = frame.CommandAction(doccmd::kCreateCourse);
+    ASSERT_TRUE(command && command->isEnabled());
+    {
+      PromptScript script;
+      ui_testing::ModalDriver cancel([](QWidget* w) {
+        if (auto* button = w->findChild<QAbstractButton*>("2")) button->click();
+      });
+      EXPECT_TRUE(frame.OnCommand(doccmd::kCreateCourse));
+      seen.cancelBuiltNothing = !tpath::Exists(course) && !tpath::Exists(dir.file("terrain.dat")) &&
+                                script->History().empty();
+    }
+    {
+      PromptScript script;
+      script->Answer(PromptKind::Message, IDOK, "Done", "Tallowmere");
+      ui_testing::ModalDriver ok([](QWidget* w) {
+        if (auto* button = w->findChild<QAbstractButton*>("1")) button->click();
+      });
+      EXPECT_TRUE(frame.OnCommand(doccmd::kCreateCourse));
+      seen.doneSaid = script->AllConsumed() && !script->History().empty() &&
+                      script->History().back().message.text == "Done";
+    }
+    for (CDocument* open : CInteractiveEditor::Current()->DocManager().Documents())
+      seen.logOpened |= open->IsKindOf(RUNTIME_CLASS(CLogDoc));
+    RegEntry entry(HKEY_LOCAL_MACHINE, "Software\\Velkaro\\Tarnholt\\Courses\\{6A1F0C2D-3B4E-4F50-8A6B-7C8D9E0F1A2B}");
+    char value[512];
+    if (entry.GetValue("Filename", value, sizeof value) > 0) seen.registered = value;
+  });
+  EXPECT_TRUE(seen.cancelBuiltNothing);
+  EXPECT_TRUE(seen.doneSaid);
+  EXPECT_TRUE(seen.logOpened);
+  EXPECT_EQ(seen.registered, course);
+  EXPECT_TRUE(tpath::Exists(course));
 }

@@ -124,6 +124,7 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
     bool importAsked = false;
     bool noSkyDomeTold = false;
     bool userExceptionEnded = false;
+    bool copyTreeRotationsRan = false;
   } seen;
   SetInteractiveStartHook([&](CMainFrame& frame) {
     CInteractiveEditor* editor = CInteractiveEditor::Current();
@@ -162,6 +163,15 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
       seen.noSkyDomeTold = frame.OnCommand(doccmd::kAddTexturesFromObj) && script->AllConsumed();
     }
 
+    // Copy Tree Rotations reaches the course builder, which finds no course
+    // name in a new document and shows no dialog.
+    {
+      PromptScript script;
+      LogCapture log;
+      seen.copyTreeRotationsRan = frame.OnCommand(doccmd::kCopyTreeRotations) &&
+                                  log.Text().find("Can't open the course file") != std::string::npos;
+    }
+
     // A command that ends with the framework's user exception ends quietly:
     // the user was told already.
     doc->m_Textures.DeleteAllItems();
@@ -190,10 +200,11 @@ TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOt
   });
   EXPECT_EQ(Run(app), 0);
   EXPECT_EQ(seen.enabled, (std::vector<UINT>{doccmd::kSaveTextureProps, doccmd::kRestoreTextureProps,
-                                             doccmd::kCreateLibrary, doccmd::kOpenFromIni,
-                                             doccmd::kAddTexturesFromObj, doccmd::kSortTexturesByAlpha,
-                                             doccmd::kGenerateLowLodBitmaps}));
-  EXPECT_EQ(seen.disabled, (std::vector<UINT>{doccmd::kCreateCourse, doccmd::kCopyTreeRotations}));
+                                             doccmd::kCreateLibrary, doccmd::kCreateCourse, doccmd::kCopyTreeRotations,
+                                             doccmd::kOpenFromIni, doccmd::kAddTexturesFromObj,
+                                             doccmd::kSortTexturesByAlpha, doccmd::kGenerateLowLodBitmaps}));
+  EXPECT_TRUE(seen.disabled.empty());
+  EXPECT_TRUE(seen.copyTreeRotationsRan);
   EXPECT_TRUE(seen.sortRan);
   EXPECT_TRUE(seen.importAsked);
   EXPECT_TRUE(seen.noSkyDomeTold);

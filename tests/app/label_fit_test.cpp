@@ -24,6 +24,7 @@
 #include "app/AboutDlg.h"
 #include "app/DocManager.h"
 #include "editor/BallBehaviourSheet.h"
+#include "editor/CompileDlg.h"
 #include "editor/CoursePages.h"
 #include "editor/ItemPages.h"
 #include "editor/LightSheet.h"
@@ -195,7 +196,12 @@ TEST_F(LabelFitTest, EveryTextOfTheDialogsFits) {
     CNewTypeDlg dialog({}, nullptr);
     Check(dialog, "New");
   }
-  EXPECT_EQ(m_checked, 9);
+  {
+    CCompileDlg dialog;
+    dialog.OnInitDialog();
+    Check(dialog, "Compile Options");
+  }
+  EXPECT_EQ(m_checked, 10);
 }
 
 TEST_F(LabelFitTest, EveryTextOfTheBallBehaviourPagesFits) {

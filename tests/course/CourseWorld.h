@@ -1,6 +1,7 @@
-// A course-building world for tests: a scratch folder, the log captured, a
-// document in settings mode whose texture list holds named test items, and
-// helpers for OBJ text and the little-endian bytes of the terrain file.
+// A course-building world for tests: a scratch folder with a registry of its
+// own, the log captured, a document in settings mode whose texture list holds
+// named test items, and helpers for OBJ text and the little-endian bytes of
+// the terrain file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,11 +10,14 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/IniFileSubstitute.h"
 #include "library/Lights.h"
 #include "library/TallowmereDoc.h"
+#include "shared/CourseData.h"
+#include "shared/Gallery.h"
 #include "tests/library/TestItem.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
@@ -42,6 +46,8 @@ protected:
   void SetVertexColorOnly(bool on) { doc.GetLightPage(140)->m_bVertexColorOnly = on ? 1 : 0; }
 
   TempDir dir;
+  // Libraries and courses a test registers stay in its own folder.
+  ScopedEnv m_registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
   LogCapture m_log;
   CTallowmereDoc doc;
 };
@@ -130,8 +136,100 @@ protected:
     WriteText(obj, kSmallTerrain);
     SetPath("DGN File", obj);
   }
+  // The terrain file and the course file of a whole build.
+  void SetBuildFiles() {
+    course = dir.file("course.QZK");
+    SetPath("Dat File", dat);
+    SetPath("Max Detail", course);
+  }
 
-  std::string obj, dat;
+  std::string obj, dat, course;
+};
+
+// A written course read by the literal offsets of docs/qzk-format.md.
+class WrittenCourse {
+public:
+  explicit WrittenCourse(std::vector<uint8_t> file) : bytes(std::move(file)) {}
+
+  bool Whole() const { return bytes.size() >= sizeof(tagCourse); }
+  tagCourse Header() const {
+    tagCourse header;
+    std::memcpy(static_cast<void*>(&header), bytes.data(), sizeof header);
+    return header;
+  }
+  uint32_t U32(size_t at) const {
+    if (at + 4 > bytes.size()) {
+      ADD_FAILURE() << "a read at " << at << " of a course of " << bytes.size() << " bytes";
+      return 0;
+    }
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  }
+  // Section k (0 textures, 2 position, 3 panorama, 4 galleries): its file
+  // offset and size from its descriptor.
+  uint32_t SectionAt(int k) const { return U32(0x324 + 19u * static_cast<size_t>(k) + 8); }
+  uint32_t SectionSize(int k) const { return U32(0x324 + 19u * static_cast<size_t>(k) + 12); }
+
+  // The patch records in table order.
+  std::vector<tagPatch> Patches() const {
+    const tagCourse header = Header();
+    std::vector<tagPatch> patches;
+    for (int p = 0; p < header.m_numPatches; ++p) {
+      tagPatch patch;
+      std::memcpy(static_cast<void*>(&patch), bytes.data() + PatchRecord(p), sizeof patch);
+      patches.push_back(patch);
+    }
+    return patches;
+  }
+  size_t PatchRecord(int p) const { return Header().m_patchTable + static_cast<size_t>(p) * sizeof(tagPatch); }
+  // Every tree record, patch after patch.
+  std::vector<TreeRecord> Trees() const {
+    std::vector<TreeRecord> trees;
+    const std::vector<tagPatch> patches = Patches();
+    for (size_t p = 0; p < patches.size(); ++p)
+      for (int t = 0; t < patches[p].m_numTrees; ++t) {
+        TreeRecord tree;
+        std::memcpy(static_cast<void*>(&tree),
+                    bytes.data() + PatchRecord(static_cast<int>(p)) + static_cast<size_t>(patches[p].m_trees) +
+                        static_cast<size_t>(t) * sizeof tree,
+                    sizeof tree);
+        trees.push_back(tree);
+      }
+    return trees;
+  }
+  // The terrain vertices of every patch.
+  std::vector<TerrainVertex> Vertices() const {
+    std::vector<TerrainVertex> vertices;
+    const std::vector<tagPatch> patches = Patches();
+    for (size_t p = 0; p < patches.size(); ++p)
+      for (uint32_t i = 0; i < patches[p].m_numVertices; ++i) {
+        TerrainVertex v;
+        std::memcpy(&v, bytes.data() + PatchRecord(static_cast<int>(p)) + size_t(patches[p].m_vertices) + i * sizeof v,
+                    sizeof v);
+        vertices.push_back(v);
+      }
+    return vertices;
+  }
+  // The section count of gallery g (0 to 17), -1 when it was never added
+  // (or the course has no gallery table).
+  int GallerySections(int g) const {
+    const uint32_t table = SectionAt(4);
+    if (SectionSize(4) < 144 || U32(table + 8u * static_cast<uint32_t>(g) + 4) == 0) return -1;
+    return static_cast<int>(U32(table + U32(table + 8u * static_cast<uint32_t>(g))));
+  }
+  GallerySection GallerySectionOf(int g, int s) const {
+    const uint32_t table = SectionAt(4);
+    const size_t at = table + U32(table + 8u * static_cast<uint32_t>(g)) + 4 + 116u * static_cast<size_t>(s);
+    GallerySection section;
+    if (at + sizeof section > bytes.size())
+      ADD_FAILURE() << "gallery " << g << " has no section " << s;
+    else
+      std::memcpy(static_cast<void*>(&section), bytes.data() + at, sizeof section);
+    return section;
+  }
+
+  std::vector<uint8_t> bytes;
 };
 
 }  // namespace testing_support

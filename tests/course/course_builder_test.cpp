@@ -27,8 +27,7 @@ class CourseBuilderTest : public SmallTerrainWorld {
 protected:
   void SetUp() override {
     SmallTerrainWorld::SetUp();
-    SetPath("Dat File", dat);
-    SetPath("Max Detail", dir.file("course.QZK"));
+    SetBuildFiles();
   }
 };
 

@@ -218,6 +218,25 @@ TEST_F(LightsTest, ACourseWithEveryLightDisabledIsLitByTheFirstCourseLightDefaul
   EXPECT_EQ(lit[1], 0xFFFFFFFFu);
 }
 
+TEST_F(LightsTest, OnlyTheCourseLightsDecideWhetherTheCourseKeepsItsVertexColours) {
+  // The tree light keeps its vertex colours; a course with every light off
+  // must not inherit that.
+  doc.m_pTreeLight->m_bVertexColorOnly = 1;
+  doc.SelectTreeLight(false);
+  ASSERT_TRUE(BaseLightC::IsVertexColorOnly());
+  for (CLightPage* page : doc.m_pCourseLights) page->m_bEnabled = 0;
+  doc.AddCourseLights();
+  EXPECT_FALSE(BaseLightC::IsVertexColorOnly());
+  // The last enabled course light sets it.
+  doc.m_pCourseLights[1]->m_bEnabled = 1;
+  doc.m_pCourseLights[1]->m_bVertexColorOnly = 1;
+  doc.AddCourseLights();
+  EXPECT_TRUE(BaseLightC::IsVertexColorOnly());
+  doc.m_pCourseLights[3]->m_bEnabled = 1;
+  doc.AddCourseLights();
+  EXPECT_FALSE(BaseLightC::IsVertexColorOnly());
+}
+
 TEST_F(LightsTest, SelectTreeLightMakesOneLightActive) {
   doc.AddCourseLights();
   doc.SelectTreeLight(true);

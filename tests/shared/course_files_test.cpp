@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "shared/CourseFiles.h"
+#include "platform/win/Number.h"
+#include "platform/win/Path.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -81,6 +84,42 @@ TEST(MakeAbsolutePath, KeepsDrivesAndDropsOneTrailingSeparator) {
     MakeAbsolutePath(path);
     EXPECT_EQ(path.str(), std::string(c.after)) << c.before;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+TEST(NumberedFiles, TheWalkSkipsGapsAndEndsAfterAHundredTries) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    std::string first;
+    std::vector<std::string> read;
+  } kCases[] = {
+      {"a gap", {"s1.obj", "s2.obj", "s4.obj"}, "s1.obj", {"s1.obj", "s2.obj", "s4.obj"}},
+      {"leading zeros", {"z01.obj", "z02.obj"}, "z01.obj", {"z01.obj"}},
+      {"no number", {"bridge.obj", "bridge1.obj"}, "bridge.obj", {"bridge.obj"}},
+      {"a missing first file", {"t2.obj"}, "t1.obj", {"t2.obj"}},
+      {"a folder of that name", {"u2.obj"}, "u1.obj", {"u2.obj"}},
+  };
+  tpath::MakeDir(dir.file("u1.obj"));
+  for (const Case& c : kCases) {
+    for (const std::string& f : c.files) WriteText(dir.file(f), "v 0 0 0\n");
+    std::vector<std::string> read;
+    WalkNumberedFiles(CString(dir.file(c.first)), [&](const CString& file) { read.push_back(tpath::NameOf(file.view())); });
+    EXPECT_EQ(read, c.read) << c.what;
+  }
+
+  std::vector<std::string> hundred;
+  for (int i = 1; i <= 101; ++i) WriteText(dir.file(FormatC("h%d.obj", i)), "v 0 0 0\n");
+  WalkNumberedFiles(CString(dir.file("h1.obj")), [&](const CString& file) { hundred.push_back(tpath::NameOf(file.view())); });
+  ASSERT_EQ(hundred.size(), 100u);
+  EXPECT_EQ(hundred.front(), "h1.obj");
+  EXPECT_EQ(hundred.back(), "h100.obj");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The coursebuild program: a saved library document's course written without
-// a window, its exit codes and its refusals.
+// a window, Copy Tree Rotations from a course given on the command line, its
+// exit codes and its refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,19 +14,22 @@
 #include "library/TallowmereDoc.h"
 #include "library/items/LibTexture.h"
 #include "platform/util/Guid.h"
+#include "platform/util/Registry.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
+#include "shared/CompiledCourse.h"
 #include "shared/CourseData.h"
+#include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/platform/coursecompiler/CourseFixtures.h"
-#include "shared/CompiledCourse.h"
-#include "shared/TextureFlags.h"
 #include "tests/support/LibraryFileBuilder.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
 namespace {
+
+constexpr const char* kCourseKey = "Software\\Velkaro\\Tarnholt\\Courses\\{6A1F0C2D-3B4E-4F50-8A6B-7C8D9E0F1A2B}";
 
 // An n by n grid of unit cells whose height is sin(x) + cos(z); the west half
 // grass, the east half rock.
@@ -106,8 +110,13 @@ TEST_F(CourseBuildTool, WritesTheCourseOfADocument) {
   EXPECT_TRUE(tpath::Exists(dir.file("terrain.dat")));
   const ToolRun check = RunTool("qzkcheck", {course}, dir.path());
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-  // The log beside the document says what was not built yet.
-  EXPECT_NE(ReadText(dir.file("course.log")).find("not added"), std::string::npos);
+  // Registered under its Course Id with its name and file.
+  RegEntry entry(HKEY_LOCAL_MACHINE, kCourseKey);
+  char value[512];
+  ASSERT_GT(entry.GetValue("Filename", value, sizeof value), 0);
+  EXPECT_EQ(std::string(value), course);
+  ASSERT_GT(entry.GetValue("Name", value, sizeof value), 0);
+  EXPECT_EQ(std::string(value), "Unknown");
 
   EXPECT_EQ(run.err.find("no Course Id"), std::string::npos);
   // A second run writes the same bytes.
@@ -191,6 +200,9 @@ TEST_F(CourseBuildTool, ExitsOneWhenNoCourseWasWritten) {
     EXPECT_NE(ReadText(dir.file("course.log")).find(c.logged), std::string::npos) << c.what;
     EXPECT_FALSE(tpath::Exists(course)) << c.what;
     EXPECT_EQ(ReadText(dir.file("plain")), "a file");
+    RegEntry entry(HKEY_LOCAL_MACHINE, kCourseKey);
+    char value[512];
+    EXPECT_LE(entry.GetValue("Filename", value, sizeof value), 0) << c.what;
   }
 }
 
@@ -208,4 +220,81 @@ TEST_F(CourseBuildTool, AWrongCommandLineExitsTwo) {
 
   WriteText(dir.file("not.tlb"), "not a document");
   EXPECT_EQ(Run({dir.file("not.tlb")}).exitCode, 1);
+}
+
+namespace {
+
+// The bytes of every tree rotation of the course, in patch and tree order.
+std::vector<uint8_t> RotationBytes(const std::vector<uint8_t>& course) {
+  std::vector<uint8_t> out;
+  for (size_t at : TreeRotationOffsets(course)) out.insert(out.end(), course.begin() + static_cast<ptrdiff_t>(at),
+                                                           course.begin() + static_cast<ptrdiff_t>(at + 4));
+  return out;
+}
+
+const std::vector<TreeSpot> kTrees = {{5, 1, 5, 0.25f}, {25, 1, 5, 0.5f}, {25, 1, 15, 0.75f}};
+
+}  // namespace
+
+TEST_F(CourseBuildTool, CopiesTheTreeRotationsOfTheSourceGiven) {
+  const std::string source = WriteTreeCourse(dir, "source", 39, 19, 10, kTrees);
+  std::vector<TreeSpot> turned = kTrees;
+  for (TreeSpot& spot : turned) spot.angle = -spot.angle;
+  const std::string destination = WriteTreeCourse(dir, "destination", 39, 19, 10, turned);
+  std::vector<std::pair<std::string, std::string>> settings = Settings();
+  settings[2].second = destination;  // "Max Detail"
+  const std::string doc = SaveDocument(settings);
+  const std::vector<uint8_t> sourceBytes = ReadBytes(source);
+  ASSERT_NE(RotationBytes(ReadBytes(destination)), RotationBytes(sourceBytes));
+
+  const ToolRun run = Run({"--copy-tree-rotations", source, doc});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "coursebuild: copied the tree rotations of " + source + " into " + destination + "\n");
+  EXPECT_NE(run.err.find("Success"), std::string::npos) << run.err;
+  EXPECT_EQ(RotationBytes(ReadBytes(destination)), RotationBytes(sourceBytes));
+  EXPECT_EQ(ReadBytes(source), sourceBytes);
+  const ToolRun check = RunTool("qzkcheck", {destination}, dir.path());
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
+TEST_F(CourseBuildTool, CopyTreeRotationsExitsOneWhenNothingWasCopied) {
+  const std::string destination = WriteTreeCourse(dir, "destination", 39, 19, 10, kTrees);
+  std::vector<TreeSpot> fewer = kTrees;
+  fewer.pop_back();
+  struct Case {
+    const char* what;
+    std::string source;
+    const char* logged;  // in the document's log; null: nothing asked for
+  } const kCases[] = {
+      {"a tree less", WriteTreeCourse(dir, "fewer", 39, 19, 10, fewer), "3D Tree Counts dont' match.  Cant' continue"},
+      {"other patches", WriteTreeCourse(dir, "wider", 49, 19, 10, kTrees), "Patch Counts don't match.  Can't continue"},
+      {"no such source", dir.file("missing.QZK"), nullptr},
+  };
+  std::vector<std::pair<std::string, std::string>> settings = Settings();
+  settings[2].second = destination;
+  const std::string doc = SaveDocument(settings);
+  const std::vector<uint8_t> before = ReadBytes(destination);
+  for (const Case& c : kCases) {
+    std::remove(dir.file("course.log").c_str());
+    const ToolRun run = Run({"--copy-tree-rotations", c.source, doc});
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("Failed"), std::string::npos) << c.what << "\n" << run.err;
+    if (c.logged) {
+      EXPECT_NE(ReadText(dir.file("course.log")).find(c.logged), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(ReadBytes(destination), before) << c.what;
+  }
+}
+
+TEST_F(CourseBuildTool, CopyTreeRotationsTakesASourceAndADocument) {
+  const std::string doc = SaveDocument(Settings());
+  const std::vector<std::vector<std::string>> kLines = {
+      {"--copy-tree-rotations"}, {"--copy-tree-rotations", "a.QZK"}, {"--copy-tree-rotations", "a.QZK", doc, "b"},
+      {doc, "--copy-tree-rotations", "a.QZK"},
+  };
+  for (const std::vector<std::string>& line : kLines) {
+    const ToolRun run = Run(line);
+    EXPECT_EQ(run.exitCode, 2) << line.size();
+    EXPECT_NE(run.err.find("usage: coursebuild --copy-tree-rotations SOURCE.QZK DOC.tlb"), std::string::npos);
+  }
 }

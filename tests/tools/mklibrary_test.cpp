@@ -34,6 +34,8 @@
 #include "platform/win/Path.h"
 #include "shared/TextureFlags.h"
 #include "tests/library/items/ItemTestSupport.h"
+#include "tests/platform/coursecompiler/CourseFixtures.h"
+#include "tests/support/LibraryFileBuilder.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -488,7 +490,13 @@ TEST(MklibraryArguments, BadArgumentsAreRefusedWithUsageAndWriteNothing) {
   const Case kCases[] = {
       {{}, "usage: mklibrary example"},
       {{"example", "only-one"}, "OUT_DIR and TEMP_DIR are needed"},
-      {{"course", "out", "tmp"}, "unknown library course"},
+      {{"course", "out", "tmp"}, "COURSE_DIR, LIBRARY_DIR and TEMP_DIR are needed"},
+      {{"course", "out", "lib", "tmp", "--trees", "-1"}, "bad value for --trees: -1"},
+      {{"course", "out", "lib", "tmp", "--structures", "101"}, "bad value for --structures: 101"},
+      {{"course", "out", "lib", "tmp", "--galleries", "19"}, "bad value for --galleries: 19"},
+      {{"course", "out", "lib", "tmp", "--cells-x", "0"}, "bad value for --cells-x: 0"},
+      {{"course", "out", "lib", "tmp", "--pond", "1"}, "unknown option --pond"},
+      {{"bench", "out", "tmp", "--trees", "2"}, "unknown option --trees"},
       {{"example", "out", "tmp", "--size", "64"}, "example takes no options"},
       {{"bench", "out", "tmp", "--textures", "256"}, "bad value for --textures: 256"},
       {{"bench", "out", "tmp", "--textures", "0"}, "bad value for --textures: 0"},
@@ -503,7 +511,7 @@ TEST(MklibraryArguments, BadArgumentsAreRefusedWithUsageAndWriteNothing) {
     TempDir dir;
     std::vector<std::string> args = c.args;
     for (std::string& a : args)
-      if (a == "out" || a == "tmp") a = dir.file(a);
+      if (a == "out" || a == "tmp" || a == "lib") a = dir.file(a);
     const ToolRun run = RunTool("mklibrary", args, dir.path());
     EXPECT_EQ(run.exitCode, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -519,6 +527,11 @@ TEST(MklibraryArguments, AnOutputFolderThatCannotBeMadeFailsWithItsName) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "mklibrary: " + dir.file("file/lib") + ": the folder cannot be made\n");
   EXPECT_EQ(ReadText(dir.file("file")), "in the way");
+  // The course needs the example library's ini.
+  const ToolRun course = RunTool("mklibrary", {"course", dir.file("course"), dir.file("none"), dir.file("build")}, dir.path());
+  EXPECT_EQ(course.exitCode, 1);
+  EXPECT_EQ(course.err, "mklibrary: " + dir.file("none/library.ini") + " is missing: write the example library first\n");
+  EXPECT_FALSE(tpath::Exists(dir.file("course")));
 }
 
 // ---------------------------------------------------------------------------
@@ -807,4 +820,84 @@ TEST_F(ExampleDocumentBuild, APathThatAnotherLibraryRegistersIsRefused) {
   ASSERT_EQ(m_prompts->History().size(), 1u);
   EXPECT_NE(std::string(m_prompts->History()[0].message.text.c_str()).find("is already registered"), std::string::npos);
   EXPECT_FALSE(tpath::Exists(m_target));
+}
+
+// The example course: mklibrary writes its sources and library document and
+// builds the document's library with the trees; coursebuild compiles the
+// course with everything placed on it, and registers it.
+TEST(ExampleBuild, TheExampleCourseIsBuiltWithEverythingPlacedOnIt) {
+  if (!ProgramIsBuilt()) GTEST_SKIP() << "tallowmere is not built (TALLOWMERE_BUILD_UI=OFF)";
+  TempDir dir;
+  ASSERT_EQ(RunTool("mklibrary", {"example", dir.file("example"), dir.file("build")}, dir.path()).exitCode, 0);
+  const std::vector<std::string> env = HeadlessEnvironment(dir.path());
+  ASSERT_EQ(RunTool("tallowmere", {dir.file("example/library.ini")}, dir.path(), &env).exitCode, 0);
+  const ToolRun written =
+      RunTool("mklibrary", {"course", dir.file("course"), dir.file("example"), dir.file("build")}, dir.path(), &env);
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+
+  // The course's library: the trees named by their files, the clubhouse.
+  const std::string qzb = dir.file("build/Tallowmere Example Course.QZB");
+  LibraryC lib;
+  ASSERT_TRUE(lib.Open(qzb.c_str())) << lib.GetError();
+  EXPECT_EQ(lib.Name(), "Tallowmere Example Course");
+  EXPECT_EQ(GuidText(lib.Header().m_guid), "{3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5C0DE}");
+  ASSERT_EQ(lib.RecordCount(libfile::kTreesHigh), 2);
+  EXPECT_STREQ(lib.Get3DObjectBySize(0, kLargeObject)->Name(), "oak.x");
+  EXPECT_STREQ(lib.Get3DObjectBySize(1, kLargeObject)->Name(), "pine.x");
+  EXPECT_NE(lib.GetSmallObject(1), nullptr);
+  EXPECT_EQ(lib.RecordCount(libfile::kStructures), 1);
+  EXPECT_EQ(RunTool("qzbcheck", {qzb}, dir.path()).exitCode, 0);
+
+  const ToolRun built = RunTool("coursebuild", {dir.file("course/course.tlb")}, dir.path(), &env);
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+  const std::string qzk = dir.file("build/Tallowmere Example Course.QZK");
+  EXPECT_EQ(built.out, "coursebuild: wrote " + qzk + "\n");
+  EXPECT_EQ(RunTool("qzkcheck", {qzk}, dir.path()).exitCode, 0);
+  const std::string log = ReadText(dir.file("course/course.log"));
+  for (const char* problem : {"Unable to add a tree", "Unable to open the library", "Unable to find the texture",
+                              "Unable to open the position file", "not the document's library", "holds no image"})
+    EXPECT_EQ(log.find(problem), std::string::npos) << problem << "\n" << log;
+
+  const std::vector<uint8_t> b = ReadBytes(qzk);
+  ASSERT_GT(b.size(), 0x400u);
+  // Two trees, an oak and a pine.
+  EXPECT_EQ(Get16s(b, 0x48), 2);
+  std::multiset<int> trees;
+  const int patches = Get16s(b, 0x46);
+  for (int p = 0; p < patches; ++p) {
+    const size_t record = static_cast<size_t>(Get32s(b, 0x104)) + 310u * static_cast<size_t>(p);
+    for (int t = 0; t < Get16s(b, record + 0x2F); ++t)
+      trees.insert(Get32s(b, record + static_cast<size_t>(Get32s(b, record + 0x8D)) + 52u * static_cast<size_t>(t) + 0x14));
+  }
+  EXPECT_EQ(trees, (std::multiset<int>{0, 1}));
+  auto section = [&](int k) { return static_cast<size_t>(Get32s(b, 0x324 + 19u * static_cast<size_t>(k) + 8)); };
+  // One gallery of two sections, the position file as written.
+  const size_t galleries = section(4);
+  EXPECT_EQ(Get32s(b, galleries + Get32(b, galleries)), 2);
+  EXPECT_EQ(Get32s(b, galleries + 8 + 4), 0);
+  const size_t position = section(2);
+  const std::string positions = ReadText(dir.file("course/positions.ini"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + position + Get32(b, position), Get32(b, position + 4)),
+            positions);
+  // The clubhouse's walls stand on the course with their own texture.
+  int walls = 0;
+  const size_t textures = section(0);
+  ForEachCourseTriangle(b, [&](const WalkedTriangle& t) {
+    walls += std::string(reinterpret_cast<const char*>(b.data()) + textures + 64u * size_t(t.texture) + 0x1A) ==
+             "clubhouse_wall.tga";
+  });
+  EXPECT_GT(walls, 0);
+
+  ScopedEnv registry("TALLOWMERE_REGISTRY", dir.file("registry").c_str());
+  RegEntry entry(HKEY_LOCAL_MACHINE, "Software\\Velkaro\\Tarnholt\\Courses\\{5E7A2B91-0C44-4D3F-9A6E-2F1B8C0DC0DE}");
+  char value[512];
+  ASSERT_GT(entry.GetValue("Filename", value, sizeof value), 0);
+  EXPECT_EQ(std::string(value), qzk);
+  ASSERT_GT(entry.GetValue("Name", value, sizeof value), 0);
+  EXPECT_EQ(std::string(value), "Tallowmere Example Course");
+
+  // Built again from the same document: the same bytes.
+  ASSERT_EQ(RunTool("coursebuild", {dir.file("course/course.tlb")}, dir.path(), &env).exitCode, 0);
+  EXPECT_EQ(ReadBytes(qzk), b);
 }

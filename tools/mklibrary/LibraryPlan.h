@@ -104,6 +104,7 @@ struct StructurePlan {
   float wallHeight = 300.0f;
   float roofHeight = 150.0f;
   int grid = 1;  // wall faces split into grid x grid quads
+  float x = 0.0f, y = 0.0f, z = 0.0f;  // where the middle of its floor stands
   std::string wallTexture;
   std::string roofTexture;
 };

@@ -68,18 +68,20 @@ bool WriteStructure(const StructurePlan& spec, const std::string& path, const st
   const int roof = obj.AddTexture(CString(roofTexture.c_str()));
   Builder b(obj);
   const int grid = std::max(1, spec.grid);
-  const float x0 = -spec.width / 2, x1 = spec.width / 2, z0 = -spec.depth / 2, z1 = spec.depth / 2;
-  const float h = spec.wallHeight, top = spec.wallHeight + spec.roofHeight;
+  const float x0 = spec.x - spec.width / 2, x1 = spec.x + spec.width / 2, z0 = spec.z - spec.depth / 2,
+              z1 = spec.z + spec.depth / 2;
+  const float base = spec.y, h = spec.y + spec.wallHeight, top = spec.y + spec.wallHeight + spec.roofHeight;
+  const float zm = spec.z;
   // Walls: the ridge runs along x, so the walls at x0 and x1 carry the gables.
-  bool ok = b.Quad(wall, {x0, 0, z1}, {x1, 0, z1}, {x1, h, z1}, {x0, h, z1}, spec.width, h, grid) &&
-            b.Quad(wall, {x1, 0, z0}, {x0, 0, z0}, {x0, h, z0}, {x1, h, z0}, spec.width, h, grid) &&
-            b.Quad(wall, {x1, 0, z1}, {x1, 0, z0}, {x1, h, z0}, {x1, h, z1}, spec.depth, h, grid) &&
-            b.Quad(wall, {x0, 0, z0}, {x0, 0, z1}, {x0, h, z1}, {x0, h, z0}, spec.depth, h, grid) &&
-            b.Triangle(wall, {x1, h, z1}, {x1, h, z0}, {x1, top, 0}, spec.depth, spec.roofHeight) &&
-            b.Triangle(wall, {x0, h, z0}, {x0, h, z1}, {x0, top, 0}, spec.depth, spec.roofHeight);
+  bool ok = b.Quad(wall, {x0, base, z1}, {x1, base, z1}, {x1, h, z1}, {x0, h, z1}, spec.width, spec.wallHeight, grid) &&
+            b.Quad(wall, {x1, base, z0}, {x0, base, z0}, {x0, h, z0}, {x1, h, z0}, spec.width, spec.wallHeight, grid) &&
+            b.Quad(wall, {x1, base, z1}, {x1, base, z0}, {x1, h, z0}, {x1, h, z1}, spec.depth, spec.wallHeight, grid) &&
+            b.Quad(wall, {x0, base, z0}, {x0, base, z1}, {x0, h, z1}, {x0, h, z0}, spec.depth, spec.wallHeight, grid) &&
+            b.Triangle(wall, {x1, h, z1}, {x1, h, z0}, {x1, top, zm}, spec.depth, spec.roofHeight) &&
+            b.Triangle(wall, {x0, h, z0}, {x0, h, z1}, {x0, top, zm}, spec.depth, spec.roofHeight);
   const float slope = std::sqrt(spec.roofHeight * spec.roofHeight + spec.depth * spec.depth / 4);
-  ok = ok && b.Quad(roof, {x0, h, z1}, {x1, h, z1}, {x1, top, 0}, {x0, top, 0}, spec.width, slope, grid) &&
-       b.Quad(roof, {x1, h, z0}, {x0, h, z0}, {x0, top, 0}, {x1, top, 0}, spec.width, slope, grid);
+  ok = ok && b.Quad(roof, {x0, h, z1}, {x1, h, z1}, {x1, top, zm}, {x0, top, zm}, spec.width, slope, grid) &&
+       b.Quad(roof, {x1, h, z0}, {x0, h, z0}, {x0, top, zm}, {x1, top, zm}, spec.width, slope, grid);
   if (!ok) {
     *error = path + ": the mesh could not be built";
     return false;

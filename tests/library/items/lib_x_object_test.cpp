@@ -110,6 +110,18 @@ TEST_F(LibXObject, PolyObjectGroupsReferToLibraryTextures) {
   EXPECT_EQ(groups[1].texture, 1);
   EXPECT_EQ(groups[1].triangles.size(), 2u);
   EXPECT_EQ(object.GetPolyObject(), poly);
+  // Named by its file, as the course build tells the library's trees apart.
+  EXPECT_STREQ(poly->Name(), "oak.x");
+}
+
+TEST_F(LibXObject, ThePolyObjectTakesTheFirst24CharactersOfTheFileName) {
+  const std::string name = "a_tree_with_a_rather_long_name.x";
+  WriteX(name, TextTree());
+  XObject object;
+  object.Load(m_dir.file(name).c_str());
+  tagPolyObject* poly = object.GetPolyObject();
+  ASSERT_NE(poly, nullptr);
+  EXPECT_EQ(std::string(poly->Name()), name.substr(0, 24));
 }
 
 TEST_F(LibXObject, MissingOrBrokenMeshIsReportedAndGivesNoPolyObject) {

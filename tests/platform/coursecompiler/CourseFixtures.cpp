@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/coursedata/CourseCheck.h"
+#include "platform/win/LowIo.h"
+#include "shared/CompilerTypes.h"
+#include "shared/PolyObject.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Registry.h"
 #include "platform/win/LowIo.h"
@@ -111,6 +115,17 @@ bool FeedHeightField(CourseCompiler& compiler, const HeightField& f, GUID* libra
   return ok;
 }
 
+std::string WriteHeightFieldCourse(const TempDir& dir, const std::string& name, const HeightField& field,
+                                   const std::vector<uint32_t>& renderFlags, int patchWidth) {
+  GUID library = WriteRegisteredLibrary(dir.file(name + ".QZB"), renderFlags);
+  GUID id = TestGuid(static_cast<uint8_t>(name.size()));
+  GameCompiler compiler(&id, 0.0f, 0.0f, field.Size(), field.Size(), name.c_str(), patchWidth);
+  EXPECT_TRUE(FeedHeightField(compiler, field, &library));
+  const std::string path = dir.file(name + ".QZK");
+  EXPECT_TRUE(compiler.Write(path.c_str()));
+  return path;
+}
+
 int16_t Get16s(const std::vector<uint8_t>& bytes, size_t at) { return static_cast<int16_t>(Get16(bytes, at)); }
 int32_t Get32s(const std::vector<uint8_t>& bytes, size_t at) { return static_cast<int32_t>(Get32(bytes, at)); }
 float GetFloat(const std::vector<uint8_t>& bytes, size_t at) {
@@ -118,6 +133,21 @@ float GetFloat(const std::vector<uint8_t>& bytes, size_t at) {
   const uint32_t u = Get32(bytes, at);
   std::memcpy(&f, &u, sizeof(f));
   return f;
+}
+
+std::vector<size_t> PatchRecords(const std::vector<uint8_t>& course) {
+  std::vector<size_t> records;
+  for (int i = 0; i < Get16s(course, 0x46); ++i) records.push_back(Get32(course, 0x104) + 310u * static_cast<size_t>(i));
+  return records;
+}
+
+std::vector<size_t> TreeRotationOffsets(const std::vector<uint8_t>& course) {
+  std::vector<size_t> out;
+  for (size_t record : PatchRecords(course)) {
+    const size_t trees = record + static_cast<size_t>(Get32s(course, record + 0x8D));
+    for (int t = 0; t < Get16s(course, record + 0x2F); ++t) out.push_back(trees + 52 * static_cast<size_t>(t) + 0x10);
+  }
+  return out;
 }
 
 namespace {
@@ -268,6 +298,43 @@ GUID WriteRegisteredLibrary(const std::string& path, const std::vector<uint32_t>
   std::memcpy(&guid, b.guid, sizeof(guid));
   RegisterLibraryFile(guid, path);
   return guid;
+}
+
+std::string CourseProblems(const std::vector<uint8_t>& bytes) {
+  CourseCheckOptions options;
+  options.full = true;
+  options.checksum = true;
+  std::string text;
+  for (const std::string& problem : ValidateCourseFile(bytes, options)) text += problem + "\n";
+  return text;
+}
+
+std::string WriteTreeCourse(const TempDir& dir, const std::string& name, float width, float depth, int patchWidth,
+                            const std::vector<TreeSpot>& trees) {
+  const float least[3] = {-1, 0, -1}, greatest[3] = {1, 4, 1};
+  GUID library =
+      WriteRegisteredLibrary(dir.file(name + ".QZB"), {0}, StoredBoxObject(least, greatest, dir.file(name + ".tree")));
+
+  GUID id = TestGuid(7);
+  GameCompiler compiler(&id, 0.0f, 0.0f, width, depth, name.c_str(), patchWidth);
+  const TerrainVertex ground[4] = {{0, 0, 0, 0xFF808080u, 0, 0, 0, 0},
+                                   {0, 0, depth, 0xFF808080u, 0, 0, 0, 0},
+                                   {width, 0, 0, 0xFF808080u, 0, 0, 0, 0},
+                                   {width, 0, depth, 0xFF808080u, 0, 0, 0, 0}};
+  const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+  compiler.SetPolyIndexSize(2);
+  EXPECT_TRUE(compiler.AddTerrainPolys(0, &library, 4, ground, 2, triangles));
+  for (const TreeSpot& spot : trees) {
+    tagPolyObject* locator = CreateEmptyPolyObject(0);
+    locator->SetExtents(spot.x - 0.5f, spot.y, spot.z - 0.5f);
+    locator->UpdateExtents(spot.x + 0.5f, spot.y + 1.0f, spot.z + 0.5f);
+    EXPECT_TRUE(compiler.Add3DObject(locator, nullptr, spot.angle, 0, &library));
+    DeletePolyObject(locator);
+  }
+  compiler.AssignTextureCoords();
+  const std::string path = dir.file(name + ".QZK");
+  EXPECT_TRUE(compiler.Write(path.c_str()));
+  return path;
 }
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win/Types.h"
+#include "tests/support/TestSupport.h"
 
 class CourseCompiler;
 
@@ -39,6 +40,13 @@ struct HeightField {
 // index size. False when a call was refused.
 bool FeedHeightField(CourseCompiler& compiler, const HeightField& field, GUID* library);
 
+// Compiles the field into "name.QZK" in the folder, with patches of
+// patchWidth, over a library written there as "name.QZB" and registered,
+// whose texture i has renderFlags[i]; returns the course's path. Failures
+// are reported through gtest.
+std::string WriteHeightFieldCourse(const TempDir& dir, const std::string& name, const HeightField& field,
+                                   const std::vector<uint32_t>& renderFlags, int patchWidth);
+
 // One triangle of a written course, as the walk finds it.
 struct WalkedTriangle {
   int patch = 0;
@@ -47,6 +55,15 @@ struct WalkedTriangle {
   float x[3], y[3], z[3];
   uint32_t color[3];
 };
+
+// The file offsets of the patch records, in table order (the table's offset
+// at 0x104, the patch count at 0x046, 310 bytes a record).
+std::vector<size_t> PatchRecords(const std::vector<uint8_t>& course);
+
+// The file offsets of every tree record's rotation, patch by patch: a patch
+// record's tree count at 0x02F, its trees at the offset at 0x08D from the
+// record, 52 bytes each, the rotation at 0x10.
+std::vector<size_t> TreeRotationOffsets(const std::vector<uint8_t>& course);
 
 // Every patch's triangles in the order of its triangle table.
 void ForEachCourseTriangle(const std::vector<uint8_t>& course, const std::function<void(const WalkedTriangle&)>& visit);
@@ -78,5 +95,24 @@ void RegisterLibraryFile(const GUID& guid, const std::string& path);
 // its GUID.
 GUID WriteRegisteredLibrary(const std::string& path, const std::vector<uint32_t>& renderFlags,
                             const std::vector<uint8_t>& tree = {});
+
+// Every problem that qzkcheck finds in the course (its full check with the
+// checksum), one a line; "" for a sound course.
+std::string CourseProblems(const std::vector<uint8_t>& bytes);
+
+// A tree of a tree course: where it stands (its locator's centre and least
+// y) and its turn.
+struct TreeSpot {
+  float x, y, z;
+  float angle;
+};
+
+// Writes a course of width by depth units (from the origin) in patches of
+// patchWidth, its ground two flat triangles, with tree 0 of a library of its
+// own (registered; a tree whose extents run from (-1, 0, -1) to (1, 4, 1))
+// at each spot, in the order given; returns its path ("name.QZK" in the
+// folder). Failures are reported through gtest.
+std::string WriteTreeCourse(const TempDir& dir, const std::string& name, float width, float depth, int patchWidth,
+                            const std::vector<TreeSpot>& trees);
 
 }  // namespace testing_support

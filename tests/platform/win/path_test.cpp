@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,4 +133,26 @@ TEST(PathLayer, AFolderSettingNamesTheWholeFolder) {
   EXPECT_EQ(tpath::WithSeparator("/data/Lies\\"), "/data/Lies\\");
   EXPECT_EQ(tpath::WithSeparator(""), "");
   EXPECT_EQ(tpath::Join("/data/Lies", "x"), "/data/Lies/x");
+}
+
+TEST(PathLayer, AbsolutePutsTheCurrentFolderBeforeARelativePath) {
+  TempDir dir;
+  struct InFolder {
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~InFolder() { std::filesystem::current_path(previous); }
+  } inDir(dir.path());
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    const char* path;
+    std::string absolute;
+  } const kCases[] = {
+      {"out/course.QZK", here + "/out/course.QZK"},
+      {"course.QZK", here + "/course.QZK"},
+      {"/data/course.QZK", "/data/course.QZK"},
+      {"\\data\\course.QZK", "\\data\\course.QZK"},
+      {"C:\\courses\\a.QZK", "C:\\courses\\a.QZK"},
+      {"", ""},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(tpath::Absolute(c.path), c.absolute) << c.path;
 }

@@ -1,0 +1,512 @@
+// The ray, obstacle, tree, camera and skirt queries over the THMap table.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "course/TerrainMesh.h"
+#include "course/TerrainMeshMath.h"
+#include "platform/coursedata/CourseManager.h"
+#include "platform/util/Intersect.h"
+#include "shared/TextureFlags.h"
+
+using namespace terrain_mesh;
+
+namespace {
+
+// The unit plane of the last triangle RayIntersectTriangle accepted; the ray
+// query takes its normal from here, so one ray query at a time.
+TerrainHeightInfo::Plane g_lastHitPlane;
+
+constexpr double kNoHitYet = 1e10;
+
+// The faces one ray query has tested already: a face in several cells of
+// the walk gives the same answer each time, so it is tested once. A small
+// table of (face, query) pairs that is never cleared; once it is half full
+// the query tests the faces it has no room for again.
+class SeenFaces {
+public:
+  void Begin() {
+    if (++m_query == 0) {
+      std::fill(std::begin(m_slots), std::end(m_slots), Slot{0, 0});
+      m_query = 1;
+    }
+    m_count = 0;
+  }
+  // Whether the face was seen already in this query; marks it seen.
+  bool Seen(int face) {
+    const auto key = static_cast<uint32_t>(face);
+    for (uint32_t i = (key * 2654435761u) >> (32 - kBits);; i = (i + 1) & (kSize - 1)) {
+      Slot& slot = m_slots[i];
+      if (slot.query != m_query) {
+        if (m_count >= kSize / 2) return false;
+        slot = Slot{key, m_query};
+        ++m_count;
+        return false;
+      }
+      if (slot.face == key) return true;
+    }
+  }
+
+private:
+  static constexpr int kBits = 12;
+  static constexpr uint32_t kSize = 1u << kBits;
+  struct Slot {
+    uint32_t face, query;
+  };
+  Slot m_slots[kSize] = {};
+  uint32_t m_query = 0;
+  uint32_t m_count = 0;
+};
+SeenFaces g_seenFaces;
+// A ray's box this many cells across in both directions is walked along its
+// path only.
+constexpr int kBandFrom = 3;
+// How far beside its path such a walk looks: a hit lies on the path, and in
+// the cells of its face's box or, on a steep face, within this of them.
+constexpr double kBandRoom = 1.0;
+// Render flags of what the skirt height does not stand on.
+constexpr DWORD kNotGround =
+    TextureRenderFlags::kStructure | TextureRenderFlags::kTournamentOnly | TextureRenderFlags::kClampU;
+
+bool Finite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Whether the triangle has an area (and coordinates that are numbers).
+bool HasArea(const THMapVertex& P, const THMapVertex& Q, const THMapVertex& R) {
+  const double ux = double(Q.x) - P.x, uy = double(Q.y) - P.y, uz = double(Q.z) - P.z;
+  const double vx = double(R.x) - P.x, vy = double(R.y) - P.y, vz = double(R.z) - P.z;
+  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  return nx * nx + ny * ny + nz * nz > 0.0;
+}
+
+// Whether the segment surely misses the triangle, by a test in the
+// triangle's own unnormalised terms that spares most triangles the exact
+// steps' square roots. It rejects only what those steps reject as well:
+// where they accept, the segment runs against the normal, it crosses the
+// plane between its ends, and the crossing lies within the triangle's box
+// in the two axes they project on and, on the plane (whose slope there is at
+// most 1), within the other two extents of it in the axis they drop. Which
+// axis they drop is the normal's largest component; where rounding could
+// decide it, every candidate gets the wider bound. The room for rounding is
+// far above what the two computations can differ by.
+bool SurelyMisses(const float P[3], const float Q[3], const float R[3], double nx, double ny, double nz,
+                  const double p0[3], const double p1[3]) {
+  const double e[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
+  const double along = nx * e[0] + ny * e[1] + nz * e[2];
+  if (!(along < 0.0)) return true;
+  const double fraction = -(nx * (p1[0] - P[0]) + ny * (p1[1] - P[1]) + nz * (p1[2] - P[2])) / along;
+  double scale = 1.0;
+  for (int a = 0; a < 3; ++a)
+    scale = std::max({scale, std::fabs(p0[a]), std::fabs(p1[a]), std::fabs(static_cast<double>(P[a]))});
+  const double room = 1e-6 * scale;
+  // The crossing more than `room` before p1 or beyond p0 (squared, so no root).
+  const double squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  const double before = fraction < 0.0 ? -fraction : fraction > 1.0 ? fraction - 1.0 : 0.0;
+  if (!(before * before * squared <= room * room)) return true;
+  const double n2[3] = {nx * nx, ny * ny, nz * nz};
+  const double largest = std::max({n2[0], n2[1], n2[2]});
+  double lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = std::min({P[a], Q[a], R[a]});
+    hi[a] = std::max({P[a], Q[a], R[a]});
+  }
+  const double extent = (hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]);
+  for (int a = 0; a < 3; ++a) {
+    const bool mayDrop = n2[a] >= largest * (1.0 - 1e-9);
+    const double slack = (mayDrop ? extent - (hi[a] - lo[a]) : 0.0) + room;
+    const double at = p1[a] + fraction * e[a];
+    if (!(at >= lo[a] - slack && at <= hi[a] + slack)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], const D3DXVECTOR3& least,
+                          const D3DXVECTOR3& greatest, const double p0[3], const double p1[3], double& distance,
+                          D3DXVECTOR3& hit) {
+  if (BoxMisses(P, Q, R, least, greatest)) return false;
+
+  const double ux = double(Q[0]) - P[0], uy = double(Q[1]) - P[1], uz = double(Q[2]) - P[2];
+  const double vx = double(R[0]) - P[0], vy = double(R[1]) - P[1], vz = double(R[2]) - P[2];
+  double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  if (SurelyMisses(P, Q, R, nx, ny, nz, p0, p1)) return false;
+  const double area = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(area > 0.0) || !std::isfinite(area)) return false;
+  nx /= area;
+  ny /= area;
+  nz /= area;
+  const double D = -(nx * P[0] + ny * P[1] + nz * P[2]);
+
+  double dx = p0[0] - p1[0], dy = p0[1] - p1[1], dz = p0[2] - p1[2];
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(length > 0.0) || !std::isfinite(length)) return false;
+  dx /= length;
+  dy /= length;
+  dz /= length;
+
+  // The segment must run against the normal.
+  const double dn = dx * nx + dy * ny + dz * nz;
+  if (!(dn <= -0.00001)) return false;
+  const double t = -(nx * p1[0] + ny * p1[1] + nz * p1[2] + D) / dn;
+  if (!(t >= 0.0 && t <= length)) return false;
+  const double H[3] = {p1[0] + t * dx, p1[1] + t * dy, p1[2] + t * dz};
+
+  // Project on the plane of the two axes the normal leans on least.
+  int u = 1, w = 2;
+  if (nx * nx >= ny * ny && nx * nx >= nz * nz) {
+    u = 1, w = 2;
+  } else if (ny * ny >= nx * nx && ny * ny >= nz * nz) {
+    u = 0, w = 2;
+  } else {
+    u = 1, w = 0;
+  }
+  const double pu = P[u], pw = P[w], qu = Q[u], qw = Q[w], ru = R[u], rw = R[w];
+  const double hu = H[u], hw = H[w];
+  if ((hu < pu && hu < qu && hu < ru) || (hu > pu && hu > qu && hu > ru) || (hw < pw && hw < qw && hw < rw) ||
+      (hw > pw && hw > qw && hw > rw))
+    return false;
+  auto edge = [&](double eu, double ew, double fu, double fw) { return (fu - eu) * (ew - hw) + (ew - fw) * (eu - hu); };
+  const int inside = (edge(pu, pw, qu, qw) > -0.00001) + (edge(qu, qw, ru, rw) >= -0.00001) +
+                     (edge(ru, rw, pu, pw) >= -0.00001);
+  // All three edges on one side: inside, in either winding.
+  if (inside == 1 || inside == 2) return false;
+
+  g_lastHitPlane = TerrainHeightInfo::Plane{nx, ny, nz, D};
+  distance = t;
+  const double ahead = 0.99999 * t;
+  hit = D3DXVECTOR3{static_cast<float>(p1[0] + ahead * dx), static_cast<float>(p1[1] + ahead * dy),
+                    static_cast<float>(p1[2] + ahead * dz)};
+  return true;
+}
+
+bool CTerrainMesh::RayIntersect(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, TerrainHeightInfo& info, DWORD exclude,
+                                DWORD include) {
+  double distance;
+  return RayIntersect(p0, p1, info, exclude, include, distance);
+}
+
+bool CTerrainMesh::RayIntersect(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, TerrainHeightInfo& info, DWORD exclude,
+                                DWORD include, double& distance) {
+  if (!TableReady() || !Finite(p0) || !Finite(p1)) return false;
+  RayBox box;
+  box.least = D3DXVECTOR3{std::floor(std::min(p0.x, p1.x)), std::min(p0.y, p1.y), std::floor(std::min(p0.z, p1.z))};
+  box.greatest = D3DXVECTOR3{std::ceil(std::max(p0.x, p1.x)), std::max(p0.y, p1.y), std::ceil(std::max(p0.z, p1.z))};
+  box.c0 = Column(box.least.x);
+  box.c1 = Column(box.greatest.x);
+  box.r0 = Row(box.least.z);
+  box.r1 = Row(box.greatest.z);
+  if (box.c0 == kNoCell || box.c1 == kNoCell || box.r0 == kNoCell || box.r1 == kNoCell) return false;
+  if (int64_t(box.c1) - box.c0 > m_columns || int64_t(box.r1) - box.r0 > m_rows) return false;
+  const double a[3] = {p0.x, p0.y, p0.z}, b[3] = {p1.x, p1.y, p1.z};
+  std::copy(a, a + 3, box.p0);
+  std::copy(b, b + 3, box.p1);
+  const bool band = box.c1 - box.c0 + 1 >= kBandFrom && box.r1 - box.r0 + 1 >= kBandFrom;
+  return RayWalk(box, info, exclude, include, distance, band);
+}
+
+bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exclude, DWORD include,
+                           double& distance, bool band) {
+  double best = kNoHitYet;
+  int bestFace = -1;
+  g_seenFaces.Begin();
+  auto test = [&](int index) {
+    const THMapBucket* bucket = m_ppBuckets[index];
+    if (!bucket) return;
+    for (int k = bucket->m_faceCount - 1; k >= 0; --k) {
+      const int face = bucket->m_faces[k];
+      if (g_seenFaces.Seen(face)) continue;
+      const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(face);
+      const THMapVertex& P = m_pVertices[corners[0]];
+      const THMapVertex& Q = m_pVertices[corners[1]];
+      const THMapVertex& R = m_pVertices[corners[2]];
+      const float p[3] = {P.x, P.y, P.z}, q[3] = {Q.x, Q.y, Q.z}, r[3] = {R.x, R.y, R.z};
+      // The box first: most faces fail it without their flags being read.
+      if (BoxMisses(p, q, r, box.least, box.greatest)) continue;
+      const DWORD flags = FaceFlags(face) & include;
+      if (!flags || (exclude & flags)) continue;
+      double t;
+      D3DXVECTOR3 hit;
+      if (!RayIntersectTriangle(p, q, r, box.least, box.greatest, box.p0, box.p1, t, hit)) continue;
+      bool nearer = t < best;
+      // The band meets faces in another order than the whole box: equal
+      // distances go to the face the whole walk meets first.
+      if (band && t == best && face != bestFace) nearer = WalkKey(face, box) < WalkKey(bestFace, box);
+      if (!nearer) continue;
+      best = t;
+      bestFace = face;
+      info.plane.a = g_lastHitPlane.a;
+      info.plane.b = g_lastHitPlane.b;
+      info.plane.c = g_lastHitPlane.c;
+      FillFace(face, info);
+      info.point = TerrainHeightInfo::Point{hit.x, hit.y, hit.z};
+    }
+  };
+
+  // The cells are taken in runs, whose memory is fetched together.
+  constexpr int kRun = 32;
+  int run[kRun];
+  int pending = 0;
+  auto flush = [&] {
+    PrefetchBuckets(run, pending, false);
+    for (int i = 0; i < pending; ++i) test(run[i]);
+    pending = 0;
+  };
+  auto visit = [&](int64_t row, int64_t column) {
+    const int index = EntryIndex(row, column);
+    if (index < 0) return;
+    run[pending++] = index;
+    if (pending == kRun) flush();
+  };
+
+  if (!band) {
+    for (int64_t r = box.r0; r <= box.r1; ++r)
+      for (int64_t c = box.c0; c <= box.c1; ++c) visit(r, c);
+  } else {
+    // Per row, the columns the path crosses within the row's z span, both
+    // widened by kBandRoom. The rows are taken in the path's order, so the
+    // walk can end at the first row the path reaches only beyond the
+    // nearest hit found.
+    const double dx = box.p0[0] - box.p1[0], dz = box.p0[2] - box.p1[2];
+    const double length = std::sqrt(dx * dx + (box.p0[1] - box.p1[1]) * (box.p0[1] - box.p1[1]) + dz * dz);
+    const double room = kBandRoom + 1e-6 * length;
+    const int64_t rows = int64_t(box.r1) - box.r0 + 1;
+    for (int64_t i = 0; i < rows; ++i) {
+      const int64_t r = dz < 0.0 ? box.r1 - i : box.r0 + i;
+      const double zLow = double(RowToWorldZ(r)) - room, zHigh = double(RowToWorldZ(r + 1)) + room;
+      double s0 = 0.0, s1 = 1.0;
+      if (dz == 0.0) {
+        if (box.p1[2] < zLow || box.p1[2] > zHigh) continue;
+      } else {
+        double a = (zLow - box.p1[2]) / dz, b = (zHigh - box.p1[2]) / dz;
+        if (a > b) std::swap(a, b);
+        s0 = std::max(s0, a);
+        s1 = std::min(s1, b);
+        if (s0 > s1) continue;
+      }
+      flush();
+      if (bestFace >= 0 && best < s0 * length - room) break;
+      const double xa = box.p1[0] + s0 * dx, xb = box.p1[0] + s1 * dx;
+      int64_t cLow = Column(std::floor(static_cast<float>(std::min(xa, xb) - room)));
+      int64_t cHigh = Column(std::ceil(static_cast<float>(std::max(xa, xb) + room)));
+      if (cLow == kNoCell || cHigh == kNoCell) cLow = box.c0, cHigh = box.c1;
+      for (int64_t c = std::max<int64_t>(box.c0, cLow); c <= std::min<int64_t>(box.c1, cHigh); ++c) visit(r, c);
+    }
+  }
+  flush();
+  if (bestFace < 0) return false;
+  distance = best;
+  return true;
+}
+
+void CTerrainMesh::PrefetchBuckets(const int* indices, int count, bool attributes) const {
+  for (int i = 0; i < count; ++i) __builtin_prefetch(m_ppBuckets + indices[i]);
+  for (int i = 0; i < count; ++i)
+    if (const THMapBucket* bucket = m_ppBuckets[indices[i]]) __builtin_prefetch(bucket);
+  for (int i = 0; i < count; ++i) {
+    const THMapBucket* bucket = m_ppBuckets[indices[i]];
+    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) {
+      __builtin_prefetch(m_pFaces + 3 * static_cast<size_t>(bucket->m_faces[k]));
+      if (attributes) __builtin_prefetch(m_pFaceAttributes + bucket->m_faces[k]);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const THMapBucket* bucket = m_ppBuckets[indices[i]];
+    for (int k = 0; bucket && k < bucket->m_faceCount; ++k) {
+      const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(bucket->m_faces[k]);
+      for (int c = 0; c < 3; ++c) __builtin_prefetch(m_pVertices + corners[c]);
+    }
+  }
+}
+
+uint64_t CTerrainMesh::WalkKey(int face, const RayBox& box) const {
+  uint64_t key = UINT64_MAX;
+  FaceCellRange range;
+  if (!FaceCells(face, range)) return key;
+  const int64_t width = int64_t(box.c1) - box.c0 + 1;
+  auto consider = [&](int64_t row, int64_t column, int index) {
+    const THMapBucket* bucket = m_ppBuckets[index];
+    if (!bucket) return;
+    for (int k = bucket->m_faceCount - 1; k >= 0; --k)
+      if (bucket->m_faces[k] == face) {
+        const auto position = static_cast<uint64_t>((row - box.r0) * width + (column - box.c0));
+        key = std::min(key, position << 16 | static_cast<uint64_t>(bucket->m_faceCount - 1 - k));
+        return;
+      }
+  };
+  int64_t budget = INT64_MAX;
+  ForEachEntry(range.r0, range.r1, range.c0, range.c1, m_columns, m_bucketCount, budget, [&](int index) {
+    // The box's cells whose entry is this one.
+    if (m_columns == 0) {
+      if (index >= box.c0 && index <= box.c1) consider(box.r0, index, index);
+      return;
+    }
+    const int64_t rLow = std::max<int64_t>(box.r0, CeilDiv(index - int64_t(box.c1), m_columns));
+    const int64_t rHigh = std::min<int64_t>(box.r1, FloorDiv(index - int64_t(box.c0), m_columns));
+    for (int64_t r = rLow; r <= rHigh; ++r) consider(r, index - r * m_columns, index);
+  });
+  return key;
+}
+
+bool CTerrainMesh::RayIntersect2DBucket(int index, const D3DXVECTOR3& a, const D3DXVECTOR3& b, TerrainHeightInfo& info,
+                                        DWORD mask) {
+  if (!TableReady() || index < 0 || index >= m_bucketCount) return false;
+  const THMapBucket* bucket = m_ppBuckets[index];
+  if (!bucket) return false;
+  for (int k = bucket->m_faceCount - 1; k >= 0; --k) {
+    const int face = bucket->m_faces[k];
+    if (!(FaceFlags(face) & mask)) continue;
+    const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(face);
+    const THMapVertex* v[3] = {&m_pVertices[corners[0]], &m_pVertices[corners[1]], &m_pVertices[corners[2]]};
+    if (!HasArea(*v[0], *v[1], *v[2])) continue;
+    for (int e = 0; e < 3; ++e) {
+      const THMapVertex& E = *v[e];
+      const THMapVertex& F = *v[(e + 1) % 3];
+      double cx, cz;
+      if (IntersectLine(b.x, b.z, a.x, a.z, E.x, E.z, F.x, F.z, cx, cz) == DONT_INTERSECT) continue;
+      FillFace(face, info);
+      info.point = TerrainHeightInfo::Point{cx, std::max({v[0]->y, v[1]->y, v[2]->y}), cz};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CTerrainMesh::FindObstacle(const D3DXVECTOR3& start, const D3DXVECTOR3& direction, float distance, DWORD mask,
+                                TerrainHeightInfo& info) {
+  int64_t column = Column(start.x), row = Row(start.z);
+  if (!TableReady() || column == kNoCell || row == kNoCell) return false;
+  float ex = ColumnToWorldX(column), ez = RowToWorldZ(row);
+  D3DXVECTOR3 position = start;
+  float walked = 0.0f;
+  const bool noX = direction.x > -0.00001 && direction.x < 0.00001;
+  const bool noZ = direction.z > -0.00001 && direction.z < 0.00001;
+  const int stepX = direction.x >= 0.0f ? 1 : -1, stepZ = direction.z >= 0.0f ? 1 : -1;
+  if (!(distance > 0.0f)) return false;
+  // The parameter along the direction to the nearer of a cell's two edges
+  // ahead; edges closer than 0.00001 do not count.
+  auto toEdge = [](bool none, float low, float size, float at, float along) {
+    if (none) return FLT_MAX;
+    float t1 = (low - at) / along, t2 = (low + size - at) / along;
+    if (t1 < 0.00001) t1 = FLT_MAX;
+    if (t2 < 0.00001) t2 = FLT_MAX;
+    return t2 < t1 ? t2 : t1;
+  };
+  // Each pass moves one column or one row, always the same way, so the walk
+  // leaves the grid at the latest after m_columns + m_rows passes.
+  do {
+    const float tx = toEdge(noX, ex, static_cast<float>(m_cellWidth), position.x, direction.x);
+    const float tz = toEdge(noZ, ez, static_cast<float>(m_cellDepth), position.z, direction.z);
+    const bool alongX = tx < tz;
+    // Through a cell's corner the walk goes on diagonally; moving the row
+    // alone would leave the column behind the path for good.
+    const bool corner = tx == tz && tx < FLT_MAX;
+    const float step = alongX ? tx : tz;
+    const D3DXVECTOR3 next{position.x + step * direction.x, 0.0f, position.z + step * direction.z};
+    if (RayIntersect2DBucket(EntryIndex(row, column), position, next, info, mask)) return true;
+    position = next;
+    if (alongX || corner) column += stepX;
+    if (!alongX) row += stepZ;
+    ex = ColumnToWorldX(column);
+    ez = RowToWorldZ(row);
+    walked += step;
+  } while (0 <= column && column < m_columns && 0 <= row && row < m_rows && walked < distance);
+  return false;
+}
+
+bool CTerrainMesh::FindTreeObstacle(const D3DXVECTOR3& start, const D3DXVECTOR3& direction, float distance) {
+  CourseManager* course = g_pCurrentCourse;
+  if (!course || !course->IsOpen()) return false;
+  course->BeginPatchIteration();
+  const float endX = start.x + distance * direction.x, endZ = start.z + distance * direction.z;
+  tagPatch* table = course->GetPatchTablePtr();
+  for (int p = course->PatchCount() - 1; p >= 0; --p) {
+    tagPatch& patch = table[p];
+    course->LoadPatchTerrainOnly(patch);
+    const TreeRecord* trees = patch.Trees();
+    const int count = patch.m_numTrees;
+    if (count <= 0 || !trees) continue;
+    const int64_t x0 = patch.m_x, z0 = patch.m_z;
+    if (!LineIntersectsSquare(start.x, start.z, endX, endZ, static_cast<float>(x0), static_cast<float>(z0),
+                              static_cast<float>(x0 + patch.m_width), static_cast<float>(z0 + patch.m_depth)))
+      continue;
+    for (int t = 0; t < count; ++t) {
+      const TreeRecord& tree = trees[t];
+      if (LineIntersectsSquare(start.x, start.z, endX, endZ, tree.m_minX, tree.m_minZ, tree.m_maxX, tree.m_maxZ))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool CTerrainMesh::IsValidCameraLocation(float x, float z) {
+  if (m_useTHMap || !TableReady()) return false;
+  const int c = Column(x), r = Row(z);
+  if (c == kNoCell || r == kNoCell || c < 3 || r < 3 || c >= m_columns - 3 || r >= m_rows - 3) return false;
+  for (int row = r - 3; row <= r + 3; ++row)
+    for (int column = c - 3; column <= c + 3; ++column) {
+      const THMapBucket* bucket = m_ppBuckets[row * m_columns + column];
+      if (!bucket || bucket->m_faceCount == 0) return false;
+    }
+  return true;
+}
+
+float CTerrainMesh::GetProximityToSkirt(double x, double z, float& height) {
+  if (!TableReady()) return FLT_MAX;
+  const int index = EntryIndex(Row(z), Column(x));
+  const THMapBucket* bucket = index < 0 ? nullptr : m_ppBuckets[index];
+  if (!bucket || bucket->m_faceCount == 0) return FLT_MAX;
+
+  // The skirt corner nearest to the point, over every skirt face of the cell.
+  float best = FLT_MAX;
+  int chosen = -1, nearest = 0;
+  for (int k = bucket->m_faceCount - 1; k >= 0; --k) {
+    const int face = bucket->m_faces[k];
+    const tagCourseTexture* texture =
+        m_pCourse->GetTextureInfo(static_cast<unsigned short>(m_pFaceAttributes[face] & 0xFFFF));
+    if (!texture || !(texture->RenderFlags() & TextureRenderFlags::kClampU)) continue;
+    for (int c = 0; c < 3; ++c) {
+      const THMapVertex& v = m_pVertices[m_pFaces[3 * static_cast<size_t>(face) + static_cast<size_t>(c)]];
+      const double dx = v.x - x, dz = v.z - z;
+      const double squared = dx * dx + dz * dz;
+      if (squared < best) {
+        best = static_cast<float>(squared);
+        chosen = face;
+        nearest = c;
+      }
+    }
+  }
+  if (chosen < 0) return FLT_MAX;
+
+  struct Corner {
+    double x, z, u, v;
+  };
+  Corner corner[3];
+  for (int c = 0; c < 3; ++c) {
+    const THMapVertex& v = m_pVertices[m_pFaces[3 * static_cast<size_t>(chosen) + static_cast<size_t>(c)]];
+    corner[c] = Corner{v.x, v.z, static_cast<float>(v.u) / 255.0f, static_cast<float>(v.v) * 0.02f};
+  }
+  // A: the corner whose u differs from the next corner's while that one's v
+  // differs from the last's; B to C then runs along the skirt's v.
+  int first = 2;
+  if (corner[0].u != corner[1].u && corner[1].v != corner[2].v)
+    first = 0;
+  else if (corner[1].u != corner[2].u && corner[2].v != corner[0].v)
+    first = 1;
+  const Corner& A = corner[first];
+  const Corner& B = corner[(first + 1) % 3];
+  const Corner& C = corner[(first + 2) % 3];
+  // A skirt edge of no length in v or in x-z gives no skirt position.
+  if (!(C.v != B.v)) return FLT_MAX;
+  const double s = (A.v - B.v) / (C.v - B.v);
+  const double sx = B.x + s * (C.x - B.x), sz = B.z + s * (C.z - B.z), su = B.u + s * (C.u - B.u);
+  const double L = std::hypot(A.x - sx, A.z - sz);
+  if (!(L > 0.0) || !std::isfinite(L)) return FLT_MAX;
+  const double nx = (A.x - sx) / L, nz = (A.z - sz) / L;
+  const double result = A.u + ((A.u - su) / L) * ((x - A.x) * nx + (z - A.z) * nz);
+
+  const THMapVertex& N = m_pVertices[m_pFaces[3 * static_cast<size_t>(chosen) + static_cast<size_t>(nearest)]];
+  TerrainHeightInfo ground{};
+  height = TerrainHeightFromTable(N.x, N.z, kNotGround, ground) ? static_cast<float>(N.y - ground.point.y) : 1.0f;
+  return static_cast<float>(result);
+}
