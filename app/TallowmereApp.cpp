@@ -9,6 +9,7 @@
 
 #include "app/HeadlessPrompts.h"
 #include "library/LibraryIniImport.h"
+#include "library/writer/ConversionPass.h"
 
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CException.h"
@@ -113,6 +114,8 @@ int CTallowmereApp::RunHeadless(const CString& iniPath) {
       // The build logs beside its library from the first entry on.
       const CString log = HeadlessLogPath(iniPath);
       if (!log.IsEmpty()) SetLogFile(log);
+      // The textures' thumbnails are made beside the build's conversions.
+      DeferredThumbnails thumbnails;
       doc->ImportIni(iniPath);
       doc->CreateLibrary(false);
     } else {
