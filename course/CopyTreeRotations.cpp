@@ -1,7 +1,11 @@
 // Copy Tree Rotations: the rotation of every tree of a chosen course into
 // the document's compiled course, patch by patch and tree by tree.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "course/CourseBuilder.h"
 #include "platform/assettools/Log.h"
@@ -9,6 +13,8 @@
 #include "platform/mfc/ResourceStrings.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/util/FileMapper.h"
+#include "platform/win/AtomicFile.h"
+#include "platform/win/Number.h"
 #include "platform/win/Path.h"
 
 namespace {
@@ -35,6 +41,14 @@ bool SameShape(const CourseManager& source, const CourseManager& destination) {
   return true;
 }
 
+// Whether the course file may be changed, as mapping it for writing would
+// tell; logs why not.
+bool CanWrite(const CString& path) {
+  if (::access(tpath::Resolve(path.view()).c_str(), W_OK) == 0) return true;
+  Error(FormatC("Unable to open the course %s for writing: %s", path.c_str(), std::strerror(errno)).c_str(), true);
+  return false;
+}
+
 }  // namespace
 
 bool CCourseBuilder::CopyTreeRotations() {
@@ -50,17 +64,17 @@ bool CCourseBuilder::CopyTreeRotations() {
   }
   const CString sourcePath = dialog.GetPathName();
 
-  // The source is mapped for reading only, whatever the mode in force; the
-  // destination for writing.
+  // Both courses are mapped for reading only, whatever the mode in force:
+  // the destination is changed in memory and written whole at the end, so
+  // that a command stopped on the way leaves it as it was.
   const FileMapperC::ScopedMode mode(false);
   CourseManager source(nullptr);
   if (!source.Init(sourcePath.c_str(), true)) {
     Tell("Failed");
     return false;
   }
-  FileMapperC::MakeReadWrite(true);
   CourseManager destination(nullptr);
-  if (!destination.Init(destinationPath.c_str(), true)) {
+  if (!CanWrite(destinationPath) || !destination.Init(destinationPath.c_str(), true)) {
     Tell("Failed");
     return false;
   }
@@ -83,6 +97,12 @@ bool CCourseBuilder::CopyTreeRotations() {
     }
   }
   destination.UpdateChecksum();
+  const std::span<const uint8_t> bytes = destination.Bytes();
+  if (!WriteFileAtomically(destinationPath.view(), bytes.data(), bytes.size())) {
+    Error(FormatC("Unable to write the course %s: %s", destinationPath.c_str(), std::strerror(errno)).c_str(), true);
+    Tell("Failed");
+    return false;
+  }
   Tell("Success");
   return true;
 }

@@ -1,7 +1,9 @@
 #include "course/CourseBuilder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "course/ColorPasses.h"
 #include "shared/CourseFiles.h"
@@ -12,6 +14,7 @@
 #include "platform/util/FilePath.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Random.h"
+#include "platform/win/AtomicFile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
 #include "platform/win/Time.h"
@@ -114,20 +117,20 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
   AddGalleries();
   m_pDoc->AddCourseLights();
 
-  if (!m_pCompiler->Write(course.c_str(), nullptr)) {
-    Error(FormatC("Unable to write the course %s.", course.c_str()).c_str(), false);
-    return;
-  }
-  m_bCourseWritten = true;
+  // The course is completed in memory (its extra data, the colour passes)
+  // and written once, so that a build that fails or is stopped on the way
+  // leaves the previous course file as it was.
+  std::vector<uint8_t> file;
+  if (!m_pCompiler->Compile(course.c_str(), file, nullptr)) return;
 
   // Reflection, lighting and coastline data; each generator logs what it
   // generated or took from its cache.
   if (reflections != 0)
-    CourseCompiler::GenerateReflectionData(course.c_str(), m_pDoc->ReadPathById(kPathReflections).c_str(),
+    CourseCompiler::GenerateReflectionData(file, course.c_str(), m_pDoc->ReadPathById(kPathReflections).c_str(),
                                            reflections == 2);
   if (lighting != 0) {
     const CString positionFolder = CFilePath(m_pDoc->ReadPathById(kPathPositionFile)).GetPathName();
-    CourseCompiler::GenerateLightingData(course.c_str(), m_pDoc->ReadPathById(kPathLighting).c_str(),
+    CourseCompiler::GenerateLightingData(file, course.c_str(), m_pDoc->ReadPathById(kPathLighting).c_str(),
                                          positionFolder.c_str(), lighting == 2);
   }
   if (coastline != 0) {
@@ -135,15 +138,22 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
     if (folder.IsEmpty()) {
       Error(FormatC("No \"Coastline Dir\" is set: %s gets no coastline data.", course.c_str()).c_str(), false);
     } else {
-      if (coastline == 2) RefreshCoastlineFiles(course.c_str(), folder.c_str());
-      CourseCompiler::GenerateCoastlineData(course.c_str(), folder.c_str(), false);
+      if (coastline == 2) RefreshCoastlineFiles(file, course.c_str(), folder.c_str());
+      CourseCompiler::GenerateCoastlineData(file, course.c_str(), folder.c_str(), false);
     }
   }
 
   // Seams averaged first, so that the skirts take the averaged terrain.
-  if (!WantsColorPasses()) return;
-  AverageSeamVertexColors(course.c_str());
-  ColorFlaggedPolysFromTerrain(course.c_str());
+  if (WantsColorPasses()) {
+    AverageSeamVertexColorsInMemory(file);
+    ColorFlaggedPolysFromTerrainInMemory(file);
+  }
+
+  if (!WriteFileAtomically(course.view(), file.data(), file.size())) {
+    Error(FormatC("Unable to write the course %s: %s", course.c_str(), std::strerror(errno)).c_str(), false);
+    return;
+  }
+  m_bCourseWritten = true;
 }
 
 bool CCourseBuilder::WantsColorPasses() const {

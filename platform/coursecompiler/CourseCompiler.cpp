@@ -1,6 +1,7 @@
 #include "platform/coursecompiler/CourseCompiler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -357,14 +358,19 @@ bool CourseCompiler::Write(const char* path, CompileProgressCallback progress) {
     Error("Unable to write the course: no file name");
     return false;
   }
-  m_state->positionScale = GetPositionScale();
   std::vector<uint8_t> file;
-  if (!BuildCourseFile(*m_state, file, progress)) {
-    Error(FormatC("The course %s was not written", path).c_str());
+  if (!Compile(path, file, progress)) return false;
+  if (!WriteFileAtomically(path, file.data(), file.size())) {
+    Error(FormatC("Unable to write the course %s: %s", path, std::strerror(errno)).c_str());
     return false;
   }
-  if (!WriteFileAtomically(path, file.data(), file.size())) {
-    Error(FormatC("Unable to write the course %s", path).c_str());
+  return true;
+}
+
+bool CourseCompiler::Compile(const char* name, std::vector<uint8_t>& file, CompileProgressCallback progress) {
+  m_state->positionScale = GetPositionScale();
+  if (!BuildCourseFile(*m_state, file, progress)) {
+    Error(FormatC("The course %s was not written", name ? name : "").c_str());
     return false;
   }
   return true;
