@@ -129,6 +129,13 @@ private:
   bool WantsColorPasses() const;
   bool MadeThisBuild(const std::string& path) const;
   std::string CacheRecord(const char* objPath) const;
+  // What the terrain file's record holds: what it was made from and its
+  // size and checksum.
+  std::string DatRecord(const char* objPath, std::span<const uint8_t> dat) const;
+  // The bytes of the terrain file at the path as this build made or checked
+  // them, kept for LoadTerrainDat (TakeDat: false when there are none).
+  void KeepDat(const char* datPath, std::vector<uint8_t> bytes);
+  bool TakeDat(const char* datPath, std::vector<uint8_t>& bytes);
   bool IsVertexColorOnly() const;
   void AddStructureFile(const CString& path);
   // library: null when trees cannot be planted from it.
@@ -142,6 +149,8 @@ private:
   std::string m_converted;
   // The temporary terrain file of this build (no "Dat File" set).
   std::string m_temporaryDat;
+  std::string m_datBytesPath;
+  std::vector<uint8_t> m_datBytes;
 };
 
 // [Misc] "scale" of the document's settings: absent, empty or 0 keeps the
