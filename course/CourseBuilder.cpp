@@ -164,9 +164,22 @@ bool CCourseBuilder::WantsColorPasses() const {
 
 bool TakeCourseScale(CTallowmereDoc& doc) {
   const float scale = doc.m_Settings.GetFloat(settings::kMisc, kScaleKey);
-  if (scale == 0.0f) return true;
+  const CString text = doc.m_Settings.ReadString(settings::kMisc, kScaleKey, 100);
+  if (scale == 0.0f) {
+    // A set value that reads as 0 keeps the document's scale; the designer
+    // hears of it, as the course's size depends on it.
+    if (!text.IsEmpty()) {
+      char* end = nullptr;
+      StrtodC(text.c_str(), &end);
+      const bool number = end != text.c_str();
+      Error(FormatC("The setting [Misc] \"scale\" (%s) %s; the course is built at the scale %g.", text.c_str(),
+                    number ? "is 0" : "is not a number", double(doc.m_fScale))
+                .c_str(),
+            false);
+    }
+    return true;
+  }
   if (!std::isfinite(scale) || scale < 0.0f) {
-    const CString text = doc.m_Settings.ReadString(settings::kMisc, kScaleKey, 100);
     Error(FormatC("The setting [Misc] \"scale\" (%s) is not a scale above 0; the course was not built.", text.c_str())
               .c_str(),
           false);

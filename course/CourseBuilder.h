@@ -154,8 +154,9 @@ private:
 };
 
 // [Misc] "scale" of the document's settings: absent, empty or 0 keeps the
-// document's scale, a finite value above 0 becomes it. False, with a log
-// entry and the scale unchanged, for any other value.
+// document's scale (a 0 or a text that is no number is logged), a finite
+// value above 0 becomes it. False, with a log entry and the scale
+// unchanged, for any other value.
 bool TakeCourseScale(CTallowmereDoc& doc);
 
 // A float of an ini file: the key's text (default "0.0") parsed with "%f";
