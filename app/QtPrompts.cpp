@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QPushButton>
 
 #include "editor/QtText.h"
@@ -113,6 +116,15 @@ void QtPrompts::SetUpMessageBox(QMessageBox& box, const MessageRequest& request)
   box.setStandardButtons(set.buttons);
   box.setDefaultButton(FirstButton(set.buttons));
   box.setEscapeButton(box.button(set.escape));
+  // A Windows box is as wide as its caption; Qt sizes a box by its text, so
+  // the caption of a short message ("Done") would be cut in the title bar.
+  // Room is kept for the title bar's icon and buttons too.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int room = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + room;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
 }
 
 int QtPrompts::ResultOf(const QMessageBox& box) {

@@ -133,6 +133,20 @@ TEST_F(QtPromptsTest, PathsInABoxAreShownWithSlashes) {
   EXPECT_EQ(box.text(), "Current object = Textures. Unable to find /home/me/grass.tga.");
 }
 
+// As on Windows, a box is at least as wide as its caption with the title
+// bar's buttons, so a short text ("Done") does not cut the caption.
+TEST_F(QtPromptsTest, ABoxIsWideEnoughForItsCaption) {
+  auto width = [](const char* caption) {
+    QMessageBox box;
+    QtPrompts::SetUpMessageBox(box, Request(MB_OK, "Done", caption));
+    return box.sizeHint().width();
+  };
+  const QString longCaption = "Tallowmere, the course compiler of a golf game";
+  EXPECT_GT(width("Tallowmere"), QMessageBox().fontMetrics().horizontalAdvance("Tallowmere"));
+  EXPECT_GT(width(longCaption.toLatin1().constData()), QMessageBox().fontMetrics().horizontalAdvance(longCaption));
+  EXPECT_GT(width(longCaption.toLatin1().constData()), width("Tallowmere"));
+}
+
 TEST_F(QtPromptsTest, FirstButtonIsTheDefault) {
   QMessageBox box;
   QtPrompts::SetUpMessageBox(box, Request(MB_YESNOCANCEL));
