@@ -6,18 +6,26 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
-#include <QPushButton>
+#include <QTreeView>
+#include <algorithm>
 
 #include "editor/QtText.h"
 #include "platform/win/Path.h"
 
 namespace {
+
+// The least width of a file dialog, in pixels: the names, sizes, kinds and
+// dates of its detail view side by side.
+constexpr int kFileDialogWidth = 800;
 
 struct ButtonSet {
   UINT type;
@@ -156,6 +164,16 @@ void QtPrompts::SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& re
   else
     dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, request.open || !request.OverwritePrompt());
+
+  // The detail view's columns take the width of what they show once a folder
+  // is read (Qt's fixed widths cut sizes and dates: "104...KiB"), in a dialog
+  // wide enough for all four.
+  dialog.resize(std::max(dialog.sizeHint().width(), kFileDialogWidth), dialog.sizeHint().height());
+  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+    if (auto* model = qobject_cast<QFileSystemModel*>(tree->model()))
+      QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree] {
+        for (int column = 1; column < tree->header()->count(); ++column) tree->resizeColumnToContents(column);
+      });
 
   QStringList filters = ToQtNameFilters(request.filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
