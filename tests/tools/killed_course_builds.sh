@@ -5,7 +5,7 @@
 # previous course) and once with its reflections and lighting recalculated
 # (the new course). Builds of the new kind are then killed at random moments
 # spread over a build's run time: each must leave the previous course or the
-# finished new one, byte for byte. Then two builds of the same document run
+# finished new one, byte for byte, and no temporary file. Then two builds of the same document run
 # at once, ten times: both succeed and the course is the new one.
 set -euo pipefail
 bin=${1:?usage: killed_course_builds.sh BIN_DIR WORK_DIR [KILLS]}
@@ -46,6 +46,9 @@ for ((i = 1; i <= kills; i++)); do
   sleep "$(awk -v r="$RANDOM" -v ms="$took_ms" 'BEGIN { printf "%.3f", r / 32767 * ms * 1.1 / 1000 }')"
   kill -9 "$pid" 2> /dev/null || true
   wait "$pid" 2> /dev/null || true
+  # The program's temporary files have no name while they are written.
+  left=$(find "$work/output" "$work/course" -name '.*' -newer "$work/previous.QZK" | head -n 3)
+  [ -z "$left" ] || fail "build $i, killed, left temporary files: $left"
   if cmp -s "$course" "$work/previous.QZK"; then
     previous=$((previous + 1))
   elif cmp -s "$course" "$work/new.QZK"; then
