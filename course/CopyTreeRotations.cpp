@@ -1,8 +1,5 @@
 // Copy Tree Rotations: the rotation of every tree of a chosen course into
 // the document's compiled course, patch by patch and tree by tree.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -13,7 +10,6 @@
 #include "platform/mfc/ResourceStrings.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/util/FileMapper.h"
-#include "platform/win/AtomicFile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
 
@@ -41,14 +37,6 @@ bool SameShape(const CourseManager& source, const CourseManager& destination) {
   return true;
 }
 
-// Whether the course file may be changed, as mapping it for writing would
-// tell; logs why not.
-bool CanWrite(const CString& path) {
-  if (::access(tpath::Resolve(path.view()).c_str(), W_OK) == 0) return true;
-  Error(FormatC("Unable to open the course %s for writing: %s", path.c_str(), std::strerror(errno)).c_str(), true);
-  return false;
-}
-
 }  // namespace
 
 bool CCourseBuilder::CopyTreeRotations() {
@@ -74,7 +62,7 @@ bool CCourseBuilder::CopyTreeRotations() {
     return false;
   }
   CourseManager destination(nullptr);
-  if (!CanWrite(destinationPath) || !destination.Init(destinationPath.c_str(), true)) {
+  if (!destination.Init(destinationPath.c_str(), true)) {
     Tell("Failed");
     return false;
   }
@@ -97,9 +85,9 @@ bool CCourseBuilder::CopyTreeRotations() {
     }
   }
   destination.UpdateChecksum();
-  const std::span<const uint8_t> bytes = destination.Bytes();
-  if (!WriteFileAtomically(destinationPath.view(), bytes.data(), bytes.size())) {
-    Error(FormatC("Unable to write the course %s: %s", destinationPath.c_str(), std::strerror(errno)).c_str(), true);
+  std::string why;
+  if (!WriteCourseFile(destinationPath, destination.Bytes(), why)) {
+    Error(FormatC("Unable to write the course %s: %s", destinationPath.c_str(), why.c_str()).c_str(), true);
     Tell("Failed");
     return false;
   }

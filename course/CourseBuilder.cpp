@@ -11,10 +11,10 @@
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/mfc/CFile.h"
 #include "platform/util/FilePath.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Random.h"
-#include "platform/win/AtomicFile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
 #include "platform/win/Time.h"
@@ -149,8 +149,9 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
     ColorFlaggedPolysFromTerrainInMemory(file);
   }
 
-  if (!WriteFileAtomically(course.view(), file.data(), file.size())) {
-    Error(FormatC("Unable to write the course %s: %s", course.c_str(), std::strerror(errno)).c_str(), false);
+  std::string why;
+  if (!WriteCourseFile(course, file, why)) {
+    Error(FormatC("Unable to write the course %s: %s", course.c_str(), why.c_str()).c_str(), false);
     return;
   }
   m_bCourseWritten = true;
@@ -187,4 +188,21 @@ bool TakeCourseScale(CTallowmereDoc& doc) {
   }
   doc.m_fScale = scale;
   return true;
+}
+
+bool WriteCourseFile(const CString& path, std::span<const uint8_t> bytes, std::string& why) {
+  CFileException error;
+  CFile file;
+  if (file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic, &error)) {
+    try {
+      file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+      file.Close();
+      return true;
+    } catch (CFileException& thrown) {
+      error.m_lOsError = thrown.m_lOsError;
+      file.Abort();
+    }
+  }
+  why = std::strerror(error.m_lOsError > 0 ? static_cast<int>(error.m_lOsError) : EIO);
+  return false;
 }

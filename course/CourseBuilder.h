@@ -159,6 +159,12 @@ private:
 // unchanged, for any other value.
 bool TakeCourseScale(CTallowmereDoc& doc);
 
+// Writes a whole course file through the framework's crash-safe file: the
+// previous file stays as it was unless every byte was written, and a
+// write-protected file is never replaced. False, with the reason in `why`,
+// when it was not written.
+bool WriteCourseFile(const CString& path, std::span<const uint8_t> bytes, std::string& why);
+
 // A float of an ini file: the key's text (default "0.0") parsed with "%f";
 // the default value when nothing was read or the text is no number.
 float ReadIniFloat(std::string section, std::string key, float defaultValue, std::string file);

@@ -134,7 +134,7 @@ TEST_F(CopyTreeRotationsTest, AReadOnlyDestinationIsNotReplaced) {
   ASSERT_EQ(::chmod(destination.c_str(), 0444), 0);
   EXPECT_FALSE(Run(source, "Failed"));
   EXPECT_EQ(ReadBytes(destination), before);
-  EXPECT_EQ(LogCount("for writing"), 1) << Log();
+  EXPECT_EQ(LogCount("Unable to write the course " + destination + ": Permission denied"), 1) << Log();
 }
 
 TEST_F(CopyTreeRotationsTest, TreesThatDoNotMatchAreLoggedAndStillTurned) {

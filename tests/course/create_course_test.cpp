@@ -148,6 +148,19 @@ TEST_F(CreateCourseTest, ACourseThatWasNotWrittenIsNotRegistered) {
   EXPECT_EQ(LogCount("Unable to find the final course name"), 2);
 }
 
+// A write-protected course is kept as it is, as on Windows, where it cannot
+// be opened for writing.
+TEST_F(CreateCourseTest, AWriteProtectedCourseIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const std::vector<uint8_t> previous = {'o', 'l', 'd'};
+  WriteBytes(course, previous);
+  ASSERT_EQ(::chmod(course.c_str(), 0444), 0);
+  EXPECT_FALSE(CreateCourse(doc, FALSE, 0, 0, 0));
+  EXPECT_EQ(ReadBytes(course), previous);
+  EXPECT_EQ(LogCount("Unable to write the course " + course + ": Permission denied"), 1) << Log();
+  EXPECT_EQ(Value("Filename"), "(missing)");
+}
+
 // Every course light off and the vertex colours off, after a tree light that
 // keeps its vertex colours: the terrain is lit by the first course light's
 // defaults, not left black. One light shining straight down on flat ground
