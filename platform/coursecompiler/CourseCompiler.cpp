@@ -258,7 +258,15 @@ bool CourseCompiler::Add3DObject(tagPolyObject* locator, tagPolyObject* /*second
     Error(FormatC("Add3DObject: the course uses more than %d libraries", kMaxLibraries).c_str());
     return false;
   }
-  const CompilerLibrary& lib = s.libraries[static_cast<size_t>(slot)];
+  CompilerLibrary& lib = s.libraries[static_cast<size_t>(slot)];
+  if (!lib.read) {
+    if (!lib.unreadTreesTold)
+      Error(FormatC("Add3DObject: the library %s cannot be read (see above); none of its trees is planted",
+                    CGUIDUtils::ToString(lib.guid).c_str())
+                .c_str());
+    lib.unreadTreesTold = true;
+    return false;
+  }
   if (treeIndex < 0 || static_cast<size_t>(treeIndex) >= lib.treeExtents.size() ||
       !lib.treeValid[static_cast<size_t>(treeIndex)]) {
     Error(FormatC("Add3DObject: the library %s has no readable tree %d", CGUIDUtils::ToString(lib.guid).c_str(),
