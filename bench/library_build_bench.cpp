@@ -324,9 +324,18 @@ void RemoveBuildOutputs(const std::string& lib, const std::string& out) {
   for (const std::string& path : FilesEndingIn(lib, {".tga.bmp", ".bmp.bmp"})) tpath::Remove(path);
 }
 
+// Compared a chunk at a time: a child started later inherits this process's
+// peak memory as its own (vfork), so the benchmark itself stays small.
 bool SameBytes(const std::string& a, const std::string& b) {
-  std::vector<uint8_t> x, y;
-  return tpath::ReadWholeFile(a, x) == tpath::ReadWholeFile(b, y) && x == y && !x.empty();
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 16), q(1 << 16);
+  for (;;) {
+    x.read(p.data(), std::streamsize(p.size()));
+    y.read(q.data(), std::streamsize(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+    if (x.gcount() == 0) return true;
+  }
 }
 
 // Everything measured on one generated library.

@@ -187,6 +187,17 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  return lines;
+}
+
 std::string DdsOf(const std::string& folder, const std::string& picture) {
   std::string found;
   for (const std::string& name : FilesIn(folder)) {

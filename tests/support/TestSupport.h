@@ -92,6 +92,9 @@ private:
 // The German locale, whose numbers have decimal commas.
 constexpr const char* kGermanLocale = "de_DE.UTF-8";
 
+// The lines of a text that end in a line feed, without it.
+std::vector<std::string> Lines(const std::string& text);
+
 // The names of the entries of a folder, sorted; none for a missing folder.
 std::vector<std::string> FilesIn(const std::string& folder);
 

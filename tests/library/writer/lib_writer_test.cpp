@@ -41,22 +41,6 @@ constexpr const char* kUnableToOpen =
 
 class LibWriterTest : public LibraryWorld {
 protected:
-  // Hands every list of the document to a writer and writes the library.
-  bool Write(const std::string& target, const char* name = "Test Library") {
-    CLibWriter writer(m_doc.m_LibraryGuid, &m_doc, name);
-    for (int i = 0; i < m_doc.m_Trees.GetSize(); ++i) writer.AddTree(dynamic_cast<CLib3DTree*>(m_doc.m_Trees[i]));
-    for (int i = 0; i < m_doc.m_Structures.GetSize(); ++i)
-      writer.AddObject(dynamic_cast<CLib3DObject*>(m_doc.m_Structures[i]));
-    for (int i = 0; i < m_doc.m_Textures.GetSize(); ++i)
-      writer.AddTexture(dynamic_cast<CLibTexture*>(m_doc.m_Textures[i]));
-    for (int i = 0; i < m_doc.m_GrassTextures.GetSize(); ++i)
-      writer.AddEffectTexture(dynamic_cast<CLibTexture*>(m_doc.m_GrassTextures[i]));
-    for (int i = 0; i < m_doc.m_SkyDomes.GetSize(); ++i)
-      writer.AddSkyDome(dynamic_cast<CLibSkyDome*>(m_doc.m_SkyDomes[i]));
-    for (int i = 0; i < m_doc.m_Sounds.GetSize(); ++i) writer.AddSound(dynamic_cast<CLibSound*>(m_doc.m_Sounds[i]));
-    return writer.WriteLibrary(target.c_str());
-  }
-
   // The bytes of a built-in bitmap's file as the program writes it out.
   std::vector<uint8_t> BuiltinBytes(UINT id) {
     CLibBmp* bitmap = BuiltinBitmaps::BitmapOf(id);

@@ -33,17 +33,6 @@ void SetTime(const std::string& path, time_t seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  return lines;
-}
-
 DdsFormat FormatOf(const CString& dds) {
   DdsFile file;
   EXPECT_EQ(file.Load(dds.str()), DdsFile::Status::Ok) << dds.c_str();
