@@ -1,5 +1,7 @@
 #include "tools/dxtex/DxtConvert.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <squish.h>
 #include <sys/stat.h>
 
@@ -272,13 +274,29 @@ bool ParseFormatWord(std::string_view word, DdsFormat& format) {
   return false;
 }
 
+// Commits the file with the signals that end the tool held off: replacing
+// a file takes a name in between and a rename, and an end between the two
+// would leave that name behind. A signal that came meanwhile ends the tool
+// once the file is in place.
+static bool CommitWhole(AtomicFile& file) {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, sig);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+  const bool ok = file.Commit();
+  const int e = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = e;
+  return ok;
+}
+
 bool ConvertTexture(const std::string& source, DdsFormat format, bool mipChain, const std::string& target,
                     std::string& error) {
   RgbaImage image;
   if (!LoadSourceImage(source, image, error)) return false;
   const std::vector<uint8_t> bytes = EncodeDds(image, format, mipChain);
   AtomicFile file;
-  if (!file.Open(target) || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+  if (!file.Open(target) || !file.Write(bytes.data(), bytes.size()) || !CommitWhole(file)) {
     const int e = errno;
     error = "cannot write " + Quoted(target) + ": " + std::strerror(e ? e : EIO);
     return false;
