@@ -61,7 +61,9 @@ bool CLieIndicator::LoadIndicatorBitmap(const char* path) {
   }
   // The probe found the file already; where the user picked another one,
   // take that rather than being asked a second time.
-  return Load(path && tpath::Exists(path) ? path : probe.GetPath().c_str());
+  if (!path || !tpath::Exists(path)) return Load(probe.GetPath().c_str());
+  TakeLoadedPicture(probe);
+  return true;
 }
 
 void CLieIndicator::WriteData(TFile& dataFile) { CLibBmp::WriteData(dataFile); }
