@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -216,8 +217,8 @@ FileSig SigOf(const std::string& resolved) {
   return ::stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? FileSig::Of(st) : FileSig();
 }
 
-// Loads the picture as LoadDibByExtension does, from the cache when the file
-// is the one cached.
+// Loads the picture as LoadDibByExtension does (the path looked up once), from
+// the cache when the file is the one cached.
 bool LoadPicture(CDib& image, const char* path) {
   const std::string resolved = tpath::Resolve(path);
   const FileSig sig = SigOf(resolved);
@@ -229,7 +230,9 @@ bool LoadPicture(CDib& image, const char* path) {
       return true;
     }
   }
-  if (!LoadDibByExtension(image, path)) return false;
+  // The kind by the name as given, the bytes from the file found for it.
+  const char* file = sig.exists ? resolved.c_str() : path;
+  if ((EndsWithTga(path) ? image.LoadTarga(file) : image.Load(file)) == FALSE) return false;
   // Kept only when the file was not changed while it was read.
   if (sig.exists && image.Width() <= kCachedPictureSize && image.Height() <= kCachedPictureSize &&
       SigOf(resolved) == sig) {
@@ -241,6 +244,28 @@ bool LoadPicture(CDib& image, const char* path) {
 }
 
 }  // namespace
+
+std::shared_ptr<const CLibBmp> LoadedPicture(const CString& path) {
+  struct Loaded {
+    FileSig sig;
+    std::shared_ptr<const CLibBmp> bitmap;
+  };
+  static std::mutex lock;
+  static std::unordered_map<std::string, Loaded> loaded;
+  if (path.IsEmpty()) return nullptr;
+  const std::string file = tpath::Resolve(path.view());
+  const FileSig sig = SigOf(file);
+  if (!sig.exists) return nullptr;  // the file search may find it elsewhere: no copy
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = loaded.find(path.str());
+  if (it != loaded.end() && it->second.sig == sig) return it->second.bitmap;
+  auto bitmap = std::make_shared<CLibBmp>();
+  bitmap->Load(path);
+  if (!bitmap->LoadImage() || SigOf(file) != sig) return nullptr;
+  if (loaded.size() >= kCachedPictures) loaded.clear();
+  loaded[path.str()] = Loaded{sig, bitmap};
+  return bitmap;
+}
 
 bool CLibBmp::LoadImage() {
   if (m_strPath.IsEmpty() || !tpath::Exists(m_strPath.view())) return IsLoaded();

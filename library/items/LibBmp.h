@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,12 @@ bool WriteDib(const CDib& image, const char* path, int32_t rawResourceSize = 0);
 // Frees the image's header and bits unless they belong to a resource, and
 // empties it.
 void FreeDibMemory(CDib& image);
+
+// The bitmap that Load and LoadImage give for the path, loaded once and kept
+// while the file is unchanged, for pictures that many items share (the lie
+// pictures). Null when the file is not there as named or cannot be loaded:
+// the caller then loads it itself, with the file search and its reports.
+std::shared_ptr<const CLibBmp> LoadedPicture(const CString& path);
 
 // Copies up to `length` bytes from one open handle to the other (in the
 // kernel where it can, else in chunks of 8192), from and to their positions,

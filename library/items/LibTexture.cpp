@@ -1,9 +1,6 @@
 #include "library/items/LibTexture.h"
 
-#include <sys/stat.h>
-
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "library/DrawableBmpArray.h"
@@ -15,7 +12,6 @@
 #include "library/items/TexturePropsIni.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/util/Profile.h"
-#include "platform/win/FileSig.h"
 #include "platform/win/LowIo.h"
 #include "platform/win/Path.h"
 #include "shared/CompilerTypes.h"
@@ -44,32 +40,6 @@ CString Title(const CString& fileName) {
   return CString(title);
 }
 
-// Every new texture gives its four lies the default lie picture: it is read
-// once and taken from that copy while its file is unchanged. Null when it
-// cannot be loaded (each lie then tries and reports for itself).
-std::shared_ptr<const CLieIndicator> DefaultLiePicture(const CString& path) {
-  struct Loaded {
-    CString path;
-    FileSig sig;
-    std::shared_ptr<const CLieIndicator> lie;
-  };
-  static std::mutex lock;
-  static Loaded loaded;
-  auto sigOf = [&] {
-    struct stat st;
-    const std::string file = tpath::Resolve(path.view());
-    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? FileSig::Of(st) : FileSig();
-  };
-  const FileSig sig = sigOf();
-  if (!sig.exists) return nullptr;
-  std::lock_guard<std::mutex> guard(lock);
-  if (loaded.lie && loaded.path == path && loaded.sig == sig) return loaded.lie;
-  auto lie = std::make_shared<CLieIndicator>();
-  if (!lie->Load(path) || sigOf() != sig) return nullptr;
-  loaded = Loaded{path, sig, lie};
-  return lie;
-}
-
 }  // namespace
 
 CLibTexture::CLibTexture() {
@@ -91,7 +61,8 @@ bool CLibTexture::Load(const char* path) {
   SetFileName(path);
   const CString name = Title(m_strFileName).Left(kShortNameLength);
   const CString lieBitmap = BuiltinBitmaps::PathOf(builtin::kLieFairway);
-  const std::shared_ptr<const CLieIndicator> defaultLie = DefaultLiePicture(lieBitmap);
+  // The same picture for every lie of every new texture: read once.
+  const std::shared_ptr<const CLibBmp> defaultLie = LoadedPicture(lieBitmap);
   for (CLieIndicator& lie : m_Lies) {
     lie.m_strLieText = name;
     if (defaultLie)

@@ -50,10 +50,10 @@ bool MapDrive(char letter, std::string* out) {
 // A folder's entries by their lower-case names, each giving the entry it
 // matches: the first in byte order, so the answer does not depend on the
 // directory. Kept while the folder has the device, inode, modification and
-// change times it had when it was listed. A folder changed less than 100 ms
+// change times it had when it was listed. A folder changed less than two
+// ticks of the clock that stamps file times (the coarse real-time clock)
 // before its listing is listed again on every lookup: a second change within
-// the same tick of the file system's clock (at most 10 ms) would leave those
-// times as they were.
+// the tick of the first would leave those times as they were.
 struct FolderListing {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -68,7 +68,16 @@ struct FolderListing {
 };
 
 constexpr size_t kListingsKept = 256;
-constexpr long long kSettledNanoseconds = 100000000;
+
+// Two ticks of the file times' clock, at least 1 ms.
+long long SettledNanoseconds() {
+  static const long long settled = [] {
+    timespec tick{};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return 100000000ll;
+    return std::max(1000000ll, 2 * (static_cast<long long>(tick.tv_sec) * 1000000000 + tick.tv_nsec));
+  }();
+  return settled;
+}
 
 std::mutex& ListingLock() {
   static std::mutex m;
@@ -119,10 +128,10 @@ bool MatchInFolder(const std::string& folder, std::string_view name, std::string
   FolderListing listing;
   if (!ListFolder(path, st, &listing)) return false;
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   const long long changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
   const bool ok = answer(listing);
-  if (Nanoseconds(now) - changed >= kSettledNanoseconds) {
+  if (Nanoseconds(now) - changed >= SettledNanoseconds()) {
     std::lock_guard<std::mutex> guard(ListingLock());
     if (Listings().size() >= kListingsKept) Listings().clear();
     Listings()[folder] = std::move(listing);
