@@ -10,6 +10,7 @@
 #include "app/HeadlessPrompts.h"
 #include "app/LogDoc.h"
 #include "library/LibraryIniImport.h"
+#include "library/writer/ConversionPass.h"
 
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CException.h"
@@ -114,6 +115,8 @@ int CTallowmereApp::RunHeadless(const CString& iniPath) {
       // The build logs beside its library from the first entry on.
       const CString log = HeadlessLogPath(iniPath);
       if (!log.IsEmpty()) SetLogFile(log);
+      // The textures' thumbnails are made beside the build's conversions.
+      DeferredThumbnails thumbnails;
       doc->ImportIni(iniPath);
       doc->CreateLibrary(false);
     } else {

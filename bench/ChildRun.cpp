@@ -28,7 +28,7 @@ std::vector<std::string> ChildEnvironment(const std::string& work) {
     const std::string entry = *e;
     bool drop = false;
     for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "TALLOWMERE_REGISTRY=", "TALLOWMERE_NONINTERACTIVE=",
-                             "XDG_DATA_HOME=", "XDG_CONFIG_HOME="})
+                             "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "DXTEX_THREADS="})
       drop = drop || entry.rfind(name, 0) == 0;
     if (!drop) env.push_back(entry);
   }
@@ -39,8 +39,8 @@ std::vector<std::string> ChildEnvironment(const std::string& work) {
   return env;
 }
 
-ChildRun Run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-             const std::string& logPath) {
+pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& logPath) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -51,15 +51,22 @@ ChildRun Run(const std::string& program, const std::vector<std::string>& args, c
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  ChildRun run;
   pid_t pid = 0;
-  const double start = Now();
   const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) {
     std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(started));
-    return run;
+    return -1;
   }
+  return pid;
+}
+
+ChildRun Run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const std::string& logPath) {
+  ChildRun run;
+  const double start = Now();
+  const pid_t pid = Start(program, args, env, logPath);
+  if (pid < 0) return run;
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

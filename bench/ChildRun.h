@@ -3,6 +3,8 @@
 // with its wall time and peak memory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -18,13 +20,19 @@ struct ChildRun {
 double Now();
 
 // The environment of every child: this one's without a display, with the
-// headless switch and the registry and data folders of the work folder.
+// headless switch and the registry and data folders of the work folder, and
+// without a thread limit of the texture tool's (each measurement sets its own).
 std::vector<std::string> ChildEnvironment(const std::string& work);
 
 // Runs the program to its end with its output appended to the log file; the
 // wall time and the child's own peak resident size (wait4).
 ChildRun Run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
              const std::string& logPath);
+
+// Starts the program as Run does and does not wait: its process id, or -1
+// (said on stderr) when it cannot be started.
+pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& logPath);
 
 // The median of the values (0 for none).
 double Median(std::vector<double> values);

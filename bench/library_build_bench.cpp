@@ -1,31 +1,42 @@
-// The whole library build, timed against the texture tool alone.
+// The whole library build against the two floors it cannot go below: the
+// texture tool's compression on every core, and the file reads and writes
+// of a build that converts nothing.
 //
 //   library_build_bench [--textures N] [--sounds M] [--structures K] [--size S]
 //                       [--runs R] [--work DIR] [--keep]
 //
 // 1. mklibrary writes a large library (defaults: 200 textures of 512x512, a
 //    quarter with alpha, 50 sounds, 20 structures) into a work folder.
-// 2. dxtex alone: one run of the texture tool per picture the build converts
-//    (the terrain textures and the lie indicators), one after another.
+// 2. The pictures the build converts (the terrain textures, the lie
+//    indicators and the three built-in lie pictures) through the texture
+//    tool: one process after another, and K processes at once (K: the cores
+//    this process may use, each tool told to use cores / K threads, as the
+//    build does). The second is the compression floor.
 // 3. The headless build `tallowmere library.ini` from scratch (no .dds, no
-//    thumbnails): wall time and the child's peak memory (wait4); the ratio of
-//    its time to the tool's alone.
-// 4. The same build again with every ".dds" up to date.
-// 5. With structures: the library ini loaded into a document built in code,
+//    thumbnails): wall time and the child's peak memory (wait4), against the
+//    compression floor.
+// 4. The same build again with every ".dds" up to date, against the I/O
+//    floor: reading every file such a build reads (the ini, the picture
+//    headers, thumbnails, indicators, ".dds" files with their records and
+//    the sounds) and writing the library's bytes as the build does (a
+//    temporary file flushed and renamed).
+// 5. Steps 1 to 4 once more on a library of half the textures, for the growth
+//    of time and peak memory.
+// 6. With structures: the library ini loaded into a document built in code,
 //    the structures and a grass-effect texture added, Create Library in
 //    settings mode, in a child process of this program, into a fresh
-//    intermediate folder; compared with the tool's time for all its pictures.
-// Each time is the median of R runs (--runs, default 3), each peak the highest.
+//    intermediate folder; against the compression floor of all its pictures.
+// Each time is the median of R runs (--runs, default 3), each peak the highest;
+// the measurements of one run take turns, so a change of the machine's load
+// reaches each alike.
 //
 // Children get TALLOWMERE_NONINTERACTIVE=1 and registry and data folders in
 // the work folder, so nothing of the user's is touched. The work folder is a
 // fresh temporary one, removed at the end unless --keep is given or a build
 // failed; a folder given with --work must be new or empty and is kept.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,26 +46,27 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "bench/ChildRun.h"
 #include "library/IniFileSubstitute.h"
 #include "library/TallowmereDoc.h"
+#include "library/items/BuiltinBitmaps.h"
+#include "library/items/LibBmp.h"
 #include "library/items/LibStructure.h"
 #include "library/items/LibTexture.h"
 #include "platform/assettools/Log.h"
 #include "platform/win/Path.h"
-#include "bench/ChildRun.h"
+#include "platform/win/Process.h"
 #include "resources/StringTable.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using bench::ChildRun;
 using bench::ChildEnvironment;
+using bench::ChildRun;
 using bench::Median;
 using bench::Now;
 using bench::Run;
@@ -100,34 +112,154 @@ std::string Value(const std::vector<ManifestLine>& lines, const char* kind) {
   return "";
 }
 
+bool EndsWith(const std::string& name, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
+}
 
 // The folder listing and removal, which the path layer does not offer, use
 // std::filesystem; everything else goes through the path layer.
-int CountDds(const std::string& folder) {
-  int count = 0;
+std::vector<std::string> FilesEndingIn(const std::string& folder, std::initializer_list<const char*> tails) {
+  std::vector<std::string> files;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.path().extension() == ".dds") ++count;
-  return count;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    for (const char* tail : tails)
+      if (EndsWith(name, tail)) {
+        files.push_back(entry.path().string());
+        break;
+      }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Nanoseconds: a ".dds" made again within the second shows too.
+long long ModificationTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 double MiB(long kib) { return double(kib) / 1024.0; }
 
-// The time of the texture tool alone: each picture converted as the build
-// would, one process after another.
-double DxtexAlone(const std::string& bin, const std::vector<ManifestLine>& pictures, const std::string& out,
-                  const std::vector<std::string>& env, const std::string& log, int* failures) {
+// The built-in lie pictures that every build converts, written into the
+// folder as the build writes them.
+std::vector<ManifestLine> BuiltinLiePictures(const std::string& folder) {
+  std::vector<ManifestLine> pictures;
+  tpath::MakeDirs(folder);
+  for (UINT id : {builtin::kLieUnplayable, builtin::kLieTee, builtin::kLieHole})
+    for (const BuiltinBitmaps::Row& row : BuiltinBitmaps::kRows) {
+      if (row.resourceId != id) continue;
+      CLibBmp bitmap;
+      const std::string path = folder + "/" + row.fileName;
+      bitmap.LoadFromResource(id);  // a picture kept as it is stored says false and still writes
+      if (WriteDib(bitmap.GetDib(), path.c_str(), bitmap.GetRawResourceSize()))
+        pictures.push_back({"builtin", "DXT1", path});
+    }
+  return pictures;
+}
+
+std::vector<std::string> DxtexArguments(const ManifestLine& picture, const std::string& target) {
+  return {picture.path, picture.format, "-m", target};
+}
+
+// The texture tool alone, one process after another, each free to use every
+// core (as a lone conversion is).
+double DxtexSequential(const std::string& bin, const std::vector<ManifestLine>& pictures, const std::string& out,
+                       const std::vector<std::string>& env, const std::string& log, int* failures) {
   tpath::MakeDirs(out);
   const double start = Now();
   for (size_t i = 0; i < pictures.size(); ++i) {
     const std::string target = out + "/" + std::to_string(i) + ".dds";
-    if (Run(bin + "/dxtex", {pictures[i].path, pictures[i].format, "-m", target}, env, log).exitCode != 0)
-      ++*failures;
+    if (Run(bin + "dxtex", DxtexArguments(pictures[i], target), env, log).exitCode != 0) ++*failures;
   }
   return Now() - start;
 }
 
-// The child's part of step 5: the document road, in this process.
+// The texture tool, `tools` processes at once, each told to use `threads`.
+double DxtexAtOnce(const std::string& bin, const std::vector<ManifestLine>& pictures, const std::string& out,
+                   std::vector<std::string> env, const std::string& log, int tools, int threads, int* failures) {
+  tpath::MakeDirs(out);
+  env.push_back("DXTEX_THREADS=" + std::to_string(threads));
+  const double start = Now();
+  size_t next = 0;
+  int running = 0;
+  for (;;) {
+    while (running < tools && next < pictures.size()) {
+      const std::string target = out + "/" + std::to_string(next) + ".dds";
+      if (bench::Start(bin + "dxtex", DxtexArguments(pictures[next], target), env, log) < 0)
+        ++*failures;
+      else
+        ++running;
+      ++next;
+    }
+    if (running == 0) break;
+    // The tools are the only children of this process while they run.
+    int status = 0;
+    if (::waitpid(-1, &status, 0) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    --running;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++*failures;
+  }
+  return Now() - start;
+}
+
+// What a build that converts nothing reads, and the size of what it writes.
+struct IoWork {
+  std::vector<std::string> whole;    // read from start to end
+  std::vector<std::string> headers;  // only a picture header read
+  long long libraryBytes = 0;
+};
+
+// The I/O floor: every file of the work read as the build reads it, and the
+// library's bytes written as the build writes them (a temporary file beside
+// the target, flushed with its folder and renamed).
+double IoFloor(const IoWork& work, const std::string& folder) {
+  std::vector<char> chunk(1 << 20);
+  const double start = Now();
+  for (const std::string& path : work.whole) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    while (::read(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  for (const std::string& path : work.headers) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    (void)!::fstat(fd, &st);
+    (void)!::read(fd, chunk.data(), 18);
+    ::close(fd);
+  }
+  std::string temp = folder + "/.io-floor.XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd >= 0) {
+    for (long long left = work.libraryBytes; left > 0;) {
+      const ssize_t n = ::write(fd, chunk.data(), size_t(std::min<long long>(left, (long long)chunk.size())));
+      if (n <= 0) break;
+      left -= n;
+    }
+    (void)!::fdatasync(fd);
+    ::close(fd);
+    const std::string target = folder + "/io-floor.bin";
+    (void)!::rename(temp.c_str(), target.c_str());
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      (void)!::fsync(dir);
+      ::close(dir);
+    }
+    const double seconds = Now() - start;
+    tpath::Remove(target);
+    return seconds;
+  }
+  return Now() - start;
+}
+
+// The child's part of step 6: the document road, in this process.
 int DocumentBuild(const std::string& manifestPath, const std::string& target, const std::string& datFolder,
                   const std::string& documentPath) {
   const std::vector<ManifestLine> manifest = ReadManifest(manifestPath);
@@ -181,32 +313,181 @@ struct Runs {
     peakKiB = std::max(peakKiB, run.peakKiB);
     failed = failed || run.exitCode != 0;
   }
+  double Seconds() const { return Median(seconds); }
 };
-
-void Line(const char* what, const Runs& runs, double dxtex) {
-  const double median = Median(runs.seconds);
-  std::printf("%-48s %8.2f s   peak %6.1f MiB", what, median, MiB(runs.peakKiB));
-  if (dxtex > 0) std::printf("   %.3f x dxtex alone", median / dxtex);
-  std::printf("\n");
-}
 
 // Removes what a headless build leaves for the next one: the converted
 // textures with their records in Temp, and the thumbnails "<texture>.bmp"
 // that the import writes beside the generated textures.
 void RemoveBuildOutputs(const std::string& lib, const std::string& out) {
-  auto endsWith = [](const std::string& name, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
-  };
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(out, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (endsWith(name, ".dds") || endsWith(name, ".dds.src")) tpath::Remove(entry.path().string());
+  for (const std::string& path : FilesEndingIn(out, {".dds", ".dds.src"})) tpath::Remove(path);
+  for (const std::string& path : FilesEndingIn(lib, {".tga.bmp", ".bmp.bmp"})) tpath::Remove(path);
+}
+
+// Compared a chunk at a time: a child started later inherits this process's
+// peak memory as its own (vfork), so the benchmark itself stays small.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 16), q(1 << 16);
+  for (;;) {
+    x.read(p.data(), std::streamsize(p.size()));
+    y.read(q.data(), std::streamsize(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+    if (x.gcount() == 0) return true;
   }
-  for (const auto& entry : fs::directory_iterator(lib, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (endsWith(name, ".tga.bmp") || endsWith(name, ".bmp.bmp")) tpath::Remove(entry.path().string());
+}
+
+// Everything measured on one generated library.
+struct Measured {
+  int textures = 0;
+  size_t pictures = 0;
+  int tools = 1, threads = 1;
+  std::vector<double> sequential, atOnce, ioFloor;
+  Runs first, cached;
+  int dxtexFailures = 0;
+  int ddsMade = 0;
+  long long libraryBytes = 0;
+  bool checked = false;     // qzbcheck accepted the library
+  bool unchanged = false;   // the cached rebuild wrote the first build's bytes
+  bool converted = false;   // the cached rebuild made no new ".dds"
+  bool ok = false;
+  std::vector<ManifestLine> manifest, pictureList;
+  std::string lib, out;
+};
+
+bool Measure(const Options& o, int textures, const std::string& work, const std::string& bin,
+             const std::vector<std::string>& env, const std::string& log, Measured& m) {
+  m.textures = textures;
+  m.lib = work + "/lib";
+  m.out = work + "/out";
+  const ChildRun generate =
+      Run(bin + "mklibrary",
+          {"bench", m.lib, m.out, "--textures", std::to_string(textures), "--sounds", std::to_string(o.sounds),
+           "--structures", std::to_string(o.structures), "--size", std::to_string(o.size)},
+          env, log);
+  if (generate.exitCode != 0) {
+    std::fprintf(stderr, "library_build_bench: mklibrary failed; see %s\n", log.c_str());
+    return false;
   }
+  m.manifest = ReadManifest(m.lib + "/manifest.txt");
+  m.pictureList = OfKinds(m.manifest, {"texture", "indicator"});
+  for (const ManifestLine& p : BuiltinLiePictures(work + "/builtin")) m.pictureList.push_back(p);
+  m.pictures = m.pictureList.size();
+  // As the build shares the cores out: as many tools as cores (never more
+  // than the pictures), each with its share of the cores.
+  const int cores = UsableCores();
+  m.tools = std::max(1, std::min<int>(cores, static_cast<int>(m.pictures)));
+  m.threads = std::max(1, cores / m.tools);
+
+  const std::string ini = Value(m.manifest, "ini"), qzb = m.out + "/" + Value(m.manifest, "name") + ".QZB";
+  const std::string firstCopy = work + "/first.QZB";
+  IoWork io;
+  m.ok = true;
+  // The measurements take turns, so a change of the machine's load reaches each alike.
+  for (int r = 0; r < o.runs && m.ok; ++r) {
+    m.sequential.push_back(DxtexSequential(bin, m.pictureList, work + "/dxtex", env, log, &m.dxtexFailures));
+    m.atOnce.push_back(
+        DxtexAtOnce(bin, m.pictureList, work + "/dxtex-at-once", env, log, m.tools, m.threads, &m.dxtexFailures));
+    // Each first build starts without the .dds files and without the
+    // thumbnails the import writes beside the textures.
+    RemoveBuildOutputs(m.lib, m.out);
+    m.first.Add(Run(bin + "tallowmere", {ini}, env, log));
+    if (m.first.failed || !tpath::Exists(qzb)) {
+      m.ok = false;
+      break;
+    }
+    if (r == 0) {
+      m.ddsMade = static_cast<int>(FilesEndingIn(m.out, {".dds"}).size());
+      m.libraryBytes = tpath::FileSize(qzb);
+      m.checked = Run(bin + "qzbcheck", {qzb}, env, log).exitCode == 0;
+      std::error_code ec;
+      fs::copy_file(qzb, firstCopy, fs::copy_options::overwrite_existing, ec);
+    }
+    const std::vector<std::string> ddsBefore = FilesEndingIn(m.out, {".dds"});
+    std::vector<long long> timesBefore;
+    for (const std::string& d : ddsBefore) timesBefore.push_back(ModificationTime(d));
+    m.cached.Add(Run(bin + "tallowmere", {ini}, env, log));
+    if (m.cached.failed) {
+      m.ok = false;
+      break;
+    }
+    std::vector<long long> timesAfter;
+    for (const std::string& d : FilesEndingIn(m.out, {".dds"})) timesAfter.push_back(ModificationTime(d));
+    m.converted = m.converted || timesAfter != timesBefore;
+    if (r == 0) {
+      m.unchanged = SameBytes(qzb, firstCopy);
+      // What the cached rebuild reads: the ini, the thumbnails, the
+      // indicators and sounds, every ".dds" with its record, and the header
+      // of each texture picture.
+      io.whole = {ini};
+      for (const std::string& f : FilesEndingIn(m.lib, {".tga.bmp", ".bmp.bmp"})) io.whole.push_back(f);
+      for (const ManifestLine& l : OfKinds(m.manifest, {"indicator", "sound"})) io.whole.push_back(l.path);
+      for (const std::string& f : FilesEndingIn(m.out, {".dds", ".dds.src"})) io.whole.push_back(f);
+      for (const ManifestLine& l : OfKinds(m.manifest, {"texture"})) io.headers.push_back(l.path);
+      io.libraryBytes = m.libraryBytes;
+    }
+    m.ioFloor.push_back(IoFloor(io, m.out));
+  }
+  return m.ok;
+}
+
+void Figure(const char* what, double seconds, const char* note = "") {
+  std::printf("  %-44s %8.2f s%s\n", what, seconds, note);
+}
+
+void BuildFigure(const char* what, const Runs& runs, double floor, const char* floorName) {
+  std::printf("  %-44s %8.2f s   peak %6.1f MiB   %.2fx the %s\n", what, runs.Seconds(), MiB(runs.peakKiB),
+              runs.Seconds() / floor, floorName);
+}
+
+void Report(const Measured& m, int size, int runs) {
+  int alpha = 0;
+  for (const ManifestLine& t : OfKinds(m.manifest, {"texture"})) alpha += t.format == "DXT3";
+  std::printf("\n%d textures of %dx%d (%d with alpha), %zu indicators, %zu sounds; %zu pictures converted;\n"
+              "medians of %d runs\n",
+              m.textures, size, size, alpha, OfKinds(m.manifest, {"indicator"}).size(),
+              OfKinds(m.manifest, {"sound"}).size(), m.pictures, runs);
+  const double floor = Median(m.atOnce), io = Median(m.ioFloor);
+  Figure("dxtex one after another", Median(m.sequential), "   (each tool on every core)");
+  char note[96];
+  std::snprintf(note, sizeof note, "   (%d tools at once, %d thread%s each: the compression floor)", m.tools,
+                m.threads, m.threads == 1 ? "" : "s");
+  Figure("dxtex at once", floor, note);
+  if (m.dxtexFailures) std::printf("  %d dxtex runs failed; see the children's log\n", m.dxtexFailures);
+  if (!m.first.seconds.empty()) BuildFigure("first build", m.first, floor, "compression floor");
+  if (!m.cached.seconds.empty()) BuildFigure("cached rebuild", m.cached, io, "I/O floor");
+  if (!m.ioFloor.empty()) Figure("I/O floor", io, "   (reads of a cached rebuild, the library written)");
+  if (!m.ok) {
+    std::printf("  a build failed; see the children's log and the log beside the library\n");
+    return;
+  }
+  std::printf("  %d .dds files made, library file %lld bytes, %s; the cached rebuild %s and %s\n", m.ddsMade,
+              m.libraryBytes, m.checked ? "qzbcheck clean" : "qzbcheck FAILED",
+              m.converted ? "CONVERTED AGAIN" : "converted nothing",
+              m.unchanged ? "wrote the same bytes" : "wrote OTHER BYTES");
+}
+
+// The goals, said as met or missed.
+void Goals(const Measured& full, const Measured& half) {
+  std::printf("\ngoals (%d textures)\n", full.textures);
+  const double first = full.first.Seconds() / Median(full.atOnce);
+  const double cached = full.cached.Seconds() / Median(full.ioFloor);
+  std::printf("  first build within 1.2x the compression floor: %.2fx, %s\n", first, first <= 1.2 ? "met" : "MISSED");
+  std::printf("  cached rebuild within 1.5x the I/O floor:      %.2fx, %s\n", cached, cached <= 1.5 ? "met" : "MISSED");
+  const int added = full.textures - half.textures;
+  if (added <= 0) return;
+  // Linear growth: the peak of the full library is the half one's plus the
+  // added textures at what each costs, and that cost is small.
+  for (const auto& [what, a, b] : {std::tuple{"first build", &half.first, &full.first},
+                                   std::tuple{"cached rebuild", &half.cached, &full.cached}}) {
+    const double perTexture = (MiB(b->peakKiB) - MiB(a->peakKiB)) / added;
+    std::printf("  peak memory of the %s: %.1f MiB at %d textures, %.1f MiB at %d: %.3f MiB a texture\n", what,
+                MiB(a->peakKiB), half.textures, MiB(b->peakKiB), full.textures, perTexture);
+  }
+  std::printf("  time from %d to %d textures: first build %.2fx, cached rebuild %.2fx (linear: %.2fx)\n",
+              half.textures, full.textures, full.first.Seconds() / half.first.Seconds(),
+              full.cached.Seconds() / half.cached.Seconds(), double(full.textures) / half.textures);
 }
 
 }  // namespace
@@ -254,77 +535,46 @@ int main(int argc, char** argv) {
     }
   }
   o.work = fs::absolute(o.work).string();
-  const std::string lib = o.work + "/lib", out = o.work + "/out", log = o.work + "/children.log";
+  const std::string log = o.work + "/children.log";
   const std::vector<std::string> env = ChildEnvironment(o.work);
   int status = 0;
+  std::printf("library_build_bench: %d cores usable; children's log %s\n", UsableCores(), log.c_str());
 
-  const ChildRun generate =
-      Run(bin + "mklibrary",
-          {"bench", lib, out, "--textures", std::to_string(o.textures), "--sounds", std::to_string(o.sounds),
-           "--structures", std::to_string(o.structures), "--size", std::to_string(o.size)},
-          env, log);
-  if (generate.exitCode != 0) {
-    std::fprintf(stderr, "library_build_bench: mklibrary failed; see %s\n", log.c_str());
-    return 1;
+  Measured full, half;
+  const int halfTextures = std::max(1, o.textures / 2);
+  const bool fullOk = Measure(o, o.textures, o.work + "/full", bin, env, log, full);
+  Report(full, o.size, o.runs);
+  bool halfOk = false;
+  if (fullOk && halfTextures < o.textures) {
+    halfOk = Measure(o, halfTextures, o.work + "/half", bin, env, log, half);
+    Report(half, o.size, o.runs);
   }
-  const std::vector<ManifestLine> manifest = ReadManifest(lib + "/manifest.txt");
-  const std::vector<ManifestLine> iniPictures = OfKinds(manifest, {"texture", "indicator"});
-  const std::vector<ManifestLine> extraPictures = OfKinds(manifest, {"grass-effect", "structure-texture"});
-  int alpha = 0;
-  for (const ManifestLine& t : OfKinds(manifest, {"texture"})) alpha += t.format == "DXT3";
-  std::printf("library_build_bench: %d textures of %dx%d (%d with alpha), %zu indicators, %zu sounds, %zu structures\n",
-              o.textures, o.size, o.size, alpha, OfKinds(manifest, {"indicator"}).size(),
-              OfKinds(manifest, {"sound"}).size(), OfKinds(manifest, {"structure"}).size());
-  std::printf("every time below is the median of %d runs\n", o.runs);
-  std::printf("%-48s %8.2f s\n", "generate (mklibrary)", generate.seconds);
+  if (!fullOk || (halfTextures < o.textures && !halfOk)) status = 1;
+  if (status == 0) Goals(full, halfTextures < o.textures ? half : full);
+  if (status == 0 && (!full.checked || full.converted)) status = 1;
 
-  // The tool spreads each picture over every core, so its time follows the
-  // machine's load: the tool alone and the build take turns, and the
-  // medians are compared.
-  const std::string ini = Value(manifest, "ini"), qzb = out + "/" + Value(manifest, "name") + ".QZB";
-  int failures = 0;
-  std::vector<double> dxtexRuns, dxtexExtraRuns;
-  Runs uncached, cached;
-  for (int r = 0; r < o.runs && status == 0; ++r) {
-    dxtexRuns.push_back(DxtexAlone(bin, iniPictures, o.work + "/dxtex", env, log, &failures));
-    // Each run starts without the .dds files and without the thumbnails the
-    // import writes beside the textures.
-    RemoveBuildOutputs(lib, out);
-    uncached.Add(Run(bin + "tallowmere", {ini}, env, log));
-    if (uncached.failed || !tpath::Exists(qzb)) status = 1;
-    dxtexExtraRuns.push_back(DxtexAlone(bin, extraPictures, o.work + "/dxtex-extra", env, log, &failures));
-  }
-  const double dxtex = Median(dxtexRuns), dxtexExtra = Median(dxtexExtraRuns);
-  std::printf("%-48s %8.2f s   (%zu pictures, one process each)\n", "dxtex alone", dxtex, iniPictures.size());
-  if (failures) std::printf("  %d dxtex runs failed; see %s\n", failures, log.c_str());
-  Line("headless build from scratch", uncached, dxtex);
-  if (status != 0) {
-    std::printf("  the headless build failed; see %s and the log beside the library\n", log.c_str());
-  } else {
-    std::printf("  %d .dds files made, library file %lld bytes, ", CountDds(out),
-                static_cast<long long>(tpath::FileSize(qzb)));
-    const int check = Run(bin + "qzbcheck", {qzb}, env, log).exitCode;
-    std::printf("%s\n", check == 0 ? "qzbcheck clean" : "qzbcheck FAILED");
-    if (check != 0) status = 1;
-    for (int r = 0; r < o.runs; ++r) cached.Add(Run(bin + "tallowmere", {ini}, env, log));
-    if (cached.failed) status = 1;
-    Line("headless build, every .dds up to date", cached, 0);
-  }
-
-  const size_t structures = OfKinds(manifest, {"structure"}).size();
+  const size_t structures = OfKinds(full.manifest, {"structure"}).size();
   if (structures > 0 && status == 0) {
+    std::vector<ManifestLine> all = full.pictureList;
+    for (const ManifestLine& p : OfKinds(full.manifest, {"grass-effect", "structure-texture"})) all.push_back(p);
+    const int tools = std::max(1, std::min<int>(UsableCores(), static_cast<int>(all.size())));
+    const int threads = std::max(1, UsableCores() / tools);
     Runs doc;
+    std::vector<double> floors;
+    int failures = 0;
     std::string target, dat;
     for (int r = 0; r < o.runs && !doc.failed; ++r) {
+      floors.push_back(DxtexAtOnce(bin, all, o.work + "/dxtex-document", env, log, tools, threads, &failures));
       // A fresh intermediate folder each time: nothing converted is reused.
       dat = o.work + "/document" + std::to_string(r);
       target = dat + "/Tallowmere Bench Structures.QZB";
       tpath::MakeDirs(dat);
-      doc.Add(Run(self, {"--document-build", lib + "/manifest.txt", target, dat, dat + "/bench.tlb"}, env, log));
+      doc.Add(Run(self, {"--document-build", full.lib + "/manifest.txt", target, dat, dat + "/bench.tlb"}, env, log));
     }
-    const std::string what = "document build, " + std::to_string(structures) + " structures (" +
-                             std::to_string(iniPictures.size() + extraPictures.size()) + " pictures)";
-    Line(what.c_str(), doc, dxtex + dxtexExtra);
+    std::printf("\ndocument build: the library ini with %zu structures and a grass-effect texture (%zu pictures)\n",
+                structures, all.size());
+    Figure("dxtex at once", Median(floors));
+    BuildFigure("Create Library from the document", doc, Median(floors), "compression floor");
     if (doc.failed || !tpath::Exists(target)) {
       std::printf("  the document build failed; see %s/document-build.log\n", dat.c_str());
       status = 1;

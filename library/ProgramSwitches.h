@@ -27,6 +27,16 @@ struct ProgramSwitches {
   // program's own folder.
   bool textureToolFolderGiven = false;
   std::string textureToolFolder;
+  // Stale pictures are converted ahead of the library writer's pass, several
+  // at once (on at start); off, each is converted when it is written, one at
+  // a time, as the writer reaches it.
+  bool convertAhead = true;
+  // How many conversions and thumbnails run at once ahead of the writer's
+  // pass; 0 (at start) for as many as the cores the program may use.
+  int aheadSlots = 0;
+  // Thumbnails of pictures being loaded are only noted, to be made later
+  // several at once (the headless build turns it on for its run).
+  bool deferThumbnails = false;
 };
 
 // The switches as they are now.

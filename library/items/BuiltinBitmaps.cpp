@@ -133,6 +133,9 @@ bool BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
     CLibBmp bitmap;
     bitmap.LoadFromResource(resourceId);
     if (!WriteDib(bitmap.GetDib(), path, bitmap.GetRawResourceSize())) return false;
+    // The picture is as old as the program that carries it, so a ".dds"
+    // made from an earlier copy stays up to date while the program does.
+    tpath::CopyModificationTime(tpath::ProgramFile(), path.view());
     claim = fileuse::Claim(path.view());
     s.written[row] = true;
     return true;

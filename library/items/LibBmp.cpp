@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "library/FileSearch.h"
+#include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
 #include "platform/assettools/Log.h"
@@ -40,6 +41,13 @@ bool EndsWithTga(const char* path) {
 
 bool WriteAll(int handle, const void* data, unsigned size) {
   return _write(handle, data, size) == static_cast<int>(size);
+}
+
+// The thumbnails noted while deferred; a bitmap takes itself out when it
+// goes. Never destroyed: bitmaps of the built-in cache go at exit.
+std::vector<DeferredThumbnail>& DeferredThumbnails() {
+  static auto* noted = new std::vector<DeferredThumbnail>;
+  return *noted;
 }
 
 }  // namespace
@@ -93,19 +101,32 @@ bool LoadDibByExtension(CDib& image, const char* path) {
   return (EndsWithTga(path) ? image.LoadTarga(path) : image.Load(path)) != FALSE;
 }
 
-void MakeThumbnailBitmap(CLibBmp& bitmap, const char* imagePath) {
-  if (!imagePath || !*imagePath || !tpath::Exists(imagePath)) return;
-  CString thumbnail = CString(imagePath) + ".bmp";
-  if (!tpath::Exists(thumbnail.view())) {
-    CDib image, small;
-    if (!LoadDibByExtension(image, imagePath)) return;
-    if (!StretchDibToSize(image, small, kThumbnailSize, kThumbnailSize)) return;
-    // Without the file the item would send the file search looking for it.
-    if (!WriteDib(small, thumbnail)) return;
-  }
-  bitmap.Load(thumbnail);
+bool WriteThumbnailFile(const CString& imagePath) {
+  if (imagePath.IsEmpty() || !tpath::Exists(imagePath.view())) return false;
+  const CString thumbnail = imagePath + ".bmp";
+  if (tpath::Exists(thumbnail.view())) return true;
+  CDib image, small;
+  if (!LoadDibByExtension(image, imagePath)) return false;
+  if (!StretchDibToSize(image, small, kThumbnailSize, kThumbnailSize)) return false;
+  // Without the file the item would send the file search looking for it.
+  return WriteDib(small, thumbnail);
+}
+
+void LoadThumbnailBitmap(CLibBmp& bitmap, const CString& imagePath) {
+  bitmap.Load(imagePath + ".bmp");
   bitmap.LoadImage();
 }
+
+void MakeThumbnailBitmap(CLibBmp& bitmap, const char* imagePath) {
+  if (Switches().deferThumbnails) {
+    DeferredThumbnails().push_back(DeferredThumbnail{&bitmap, CString(imagePath ? imagePath : "")});
+    return;
+  }
+  const CString image(imagePath ? imagePath : "");
+  if (WriteThumbnailFile(image)) LoadThumbnailBitmap(bitmap, image);
+}
+
+std::vector<DeferredThumbnail> TakeDeferredThumbnails() { return std::exchange(DeferredThumbnails(), {}); }
 
 void SetFileSearchMode(int fileKind) {
   CTallowmereDoc* doc = GetDoc();
@@ -125,7 +146,11 @@ CLibBmp::CLibBmp() = default;
 
 CLibBmp::CLibBmp(UINT resourceId) { LoadFromResource(resourceId); }
 
-CLibBmp::~CLibBmp() { FreeDibMemory(m_Dib); }
+CLibBmp::~CLibBmp() {
+  FreeDibMemory(m_Dib);
+  std::vector<DeferredThumbnail>& noted = DeferredThumbnails();
+  std::erase_if(noted, [this](const DeferredThumbnail& t) { return t.bitmap == this; });
+}
 
 void CLibBmp::Serialize(CArchive& ar) {
   CDrawableBmp::Serialize(ar);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "library/items/DrawableBmp.h"
 #include "platform/util/Dib.h"
@@ -159,9 +160,29 @@ bool StretchDibToSize(const CDib& source, CDib& dest, int width, int height);
 // image, written only when it does not exist yet (an existing thumbnail is
 // never rewritten), then loaded into the bitmap item (Load, LoadImage). A
 // missing image leaves the item untouched; an image that cannot be read or
-// stretched writes no thumbnail and loads nothing new.
+// stretched writes no thumbnail and loads nothing new. While thumbnails are
+// deferred (the program switch) the bitmap and the image are only noted, for
+// TakeDeferredThumbnails.
 void MakeThumbnailBitmap(CLibBmp& bitmap, const char* imagePath);
 constexpr int kThumbnailSize = 134;
+
+// The two halves of MakeThumbnailBitmap. The file half writes the thumbnail
+// file when it is missing and touches nothing but files, so several may run
+// at once on other threads; true when the thumbnail file is there to load
+// (false for a missing image or one that cannot be read or stretched).
+bool WriteThumbnailFile(const CString& imagePath);
+// The item half, on the program's thread: loads "<image path>.bmp" into the
+// bitmap item.
+void LoadThumbnailBitmap(CLibBmp& bitmap, const CString& imagePath);
+
+// A thumbnail asked for while thumbnails were deferred.
+struct DeferredThumbnail {
+  CLibBmp* bitmap;
+  CString imagePath;
+};
+// The thumbnails asked for while deferred, in the order they were asked for
+// (a bitmap destroyed since is left out); the list is empty afterwards.
+std::vector<DeferredThumbnail> TakeDeferredThumbnails();
 
 // Sets the current file kind of the current document's file search.
 void SetFileSearchMode(int fileKind);

@@ -71,8 +71,9 @@ bool CLibTexture::Load(const char* path) {
 }
 
 void CLibTexture::SetAutoRenderFlags() {
-  CDib probe;
-  const bool alpha = probe.LoadTarga(m_strPath) && probe.HasAlpha();
+  // Only the header tells about alpha; the pixels are never decoded here.
+  bool alpha = false;
+  if (CDib::ProbeTarga(m_strPath, &alpha) != CDib::Status::Ok) alpha = false;
   const uint32_t flags = AutoRenderFlags(m_RenderProps.m_flags, m_strFileName, alpha, GetTextureOrigin());
   m_RenderProps.m_flags = flags;
   m_nType = TextureTypeFlags::kOtherTerrain;

@@ -15,6 +15,7 @@
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
 #include "library/items/LieIndicator.h"
+#include "library/writer/ConversionPass.h"
 #include "library/writer/Registration.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/assettools/Log.h"
@@ -122,8 +123,6 @@ uint32_t RelocateDirectory(std::span<LibIndexRecord> records, uint32_t base) {
   return sum;
 }
 
-int OpenDataFile(const CString& folder) { return atomicfile::CreateUnnamedFile(folder.view()); }
-
 CLibWriter::CLibWriter(const GUID& libraryId, CTallowmereDoc* document, const char* libraryName)
     : m_LibraryId(libraryId), m_pDocument(document), m_strLibraryName(libraryName ? libraryName : "") {}
 
@@ -187,11 +186,41 @@ bool CLibWriter::WriteLibrary(const char* path) {
     return false;
   }
   BuiltinLies builtins(m_LieBitmaps);
+  ConversionPass ahead;
+  ConvertAhead(ahead);
   if (!WriteAllSections(path)) return false;
   RegisterLibrary(m_LibraryId, path, m_strLibraryName, registration::kLibrariesKey);
   DeleteLibrarySwapFiles(m_LibraryId);
   if (m_pDocument) m_pDocument->m_bLibraryWritten = true;
   return true;
+}
+
+void CLibWriter::ConvertAhead(ConversionPass& pass) {
+  // As the sections will ask for them: terrain textures with their render
+  // flags, lie bitmaps plain, grass-effect textures under the grass switch.
+  for (int i = 0; i < m_Textures.GetSize(); ++i)
+    if (auto* texture = dynamic_cast<CLibTexture*>(m_Textures[i])) pass.Add(*texture, texture->m_RenderProps.m_flags);
+  for (int i = 0; i < m_LieBitmaps.GetSize(); ++i)
+    if (auto* bitmap = dynamic_cast<CLibBmp*>(m_LieBitmaps[i])) pass.Add(*bitmap, 0);
+  {
+    ScopedSwitch grass(&ProgramSwitches::grassEffect, true);
+    for (int i = 0; i < m_EffectTextures.GetSize(); ++i)
+      if (auto* texture = dynamic_cast<CLibTexture*>(m_EffectTextures[i]))
+        pass.Add(*texture, texture->m_RenderProps.m_flags);
+  }
+  pass.Run();
+}
+
+long CLibWriter::DirectoryRecordCount() const {
+  return 2L * m_Textures.GetSize() + m_LieBitmaps.GetSize() + 5L * m_Trees.GetSize() + m_Structures.GetSize() +
+         m_Sounds.GetSize() + m_EffectTextures.GetSize() + m_StructureThumbs.GetSize() + m_TreeThumbs.GetSize() +
+         m_TextureThumbs.GetSize() + m_SkyDomes.GetSize();
+}
+
+uint32_t CLibWriter::HeaderPartSize() const {
+  const long entries = static_cast<long>(m_Textures.GetSize()) + 1;
+  return static_cast<uint32_t>(static_cast<long>(kHeaderSize) + DirectoryRecordCount() * static_cast<long>(kIndexRecordSize) +
+                               entries * static_cast<long>(kTextureEntrySize));
 }
 
 template <class T>
@@ -231,17 +260,6 @@ bool CLibWriter::WriteLibraryBytesAt(uint64_t offset, const void* data, size_t s
 
 bool CLibWriter::OpenFiles(const char* path) {
   m_bWriteFailed = false;
-  const CString datFolder = m_pDocument ? m_pDocument->GetDatFolder() : CString();
-  m_pDataFile = std::make_unique<TFile>();
-  m_pDataFile->m_hFile = OpenDataFile(datFolder);
-  if (!m_pDataFile->IsOpen()) {
-    CString text;
-    text.Format("%s in %s (%s).  The library wasn't created.", libwriter::kTempFileError,
-                datFolder.IsEmpty() ? "the current folder" : datFolder.c_str(), std::strerror(errno));
-    ReportAndLog(text, ids::kErrorCaption);
-    m_pDataFile.reset();
-    return false;
-  }
   if (!m_Target.Open(path ? path : "")) {
     Error(libwriter::kHeaderFileError);
     ShowUnableToOpen(path);
@@ -250,6 +268,18 @@ bool CLibWriter::OpenFiles(const char* path) {
   m_pLibraryFile = std::make_unique<TFile>();
   m_pLibraryFile->m_hFile = m_Target.Descriptor();
   m_pLibraryFile->m_bOwnsHandle = 0;  // the temporary file is closed by its commit
+  // The payloads go straight behind the header part, through a way into the
+  // file of their own.
+  m_pDataFile = std::make_unique<TFile>();
+  m_pDataFile->m_hFile = m_Target.OpenAnotherDescriptor();
+  if (!m_pDataFile->IsOpen() || _lseek(m_pDataFile->m_hFile, static_cast<long>(HeaderPartSize()), SEEK_SET) < 0) {
+    CString text;
+    text.Format("%s for %s (%s).  The library wasn't created.", libwriter::kTempFileError, path ? path : "",
+                std::strerror(errno));
+    ReportAndLog(text, ids::kErrorCaption);
+    m_pDataFile.reset();
+    return false;
+  }
 
   LibraryHeader placeholder;
   WriteLibraryBytes(&placeholder, sizeof placeholder);
@@ -314,12 +344,9 @@ bool CLibWriter::WriteAllSections(const char* path) {
   }
   section(kSkyDomes, m_SkyDomes, 0);
 
-  // Every item appends exactly one record; anything else is a failed write.
-  const long records = 2L * m_Textures.GetSize() + m_LieBitmaps.GetSize() + 5L * m_Trees.GetSize() +
-                       m_Structures.GetSize() + m_Sounds.GetSize() + m_EffectTextures.GetSize() +
-                       m_StructureThumbs.GetSize() + m_TreeThumbs.GetSize() + m_TextureThumbs.GetSize() +
-                       m_SkyDomes.GetSize();
-  if (LibraryPosition() != static_cast<long>(kHeaderSize) + records * static_cast<long>(kIndexRecordSize))
+  // Every item appends exactly one record; anything else is a failed write
+  // (and the data area would not begin where the payloads went).
+  if (LibraryPosition() != static_cast<long>(kHeaderSize) + DirectoryRecordCount() * static_cast<long>(kIndexRecordSize))
     m_bWriteFailed = true;
 
   const bool finished = WriteTextureTable(kTextureEntryCountField, kTextureTableField) && Finalise();
@@ -364,12 +391,14 @@ bool CLibWriter::WriteTextureTable(size_t countField, size_t offsetField) {
   PutHeaderField<uint32_t>(offsetField, tableOffset);
   PutHeaderField<int16_t>(countField, static_cast<int16_t>(entries));
 
-  std::vector<uint8_t> table(kTextureEntrySize * entries, 0);
+  // Every byte of the table is one of a record or a lie area put below.
+  const size_t tableBytes = kTextureEntrySize * entries;
+  const std::unique_ptr<uint8_t[]> table(new uint8_t[tableBytes]);
   const size_t lieAreas = kTextureRecordSize * entries;
   auto put = [&](size_t i, LibTextureRecord& record, const LibLieRecord (&lies)[kLiesPerTexture]) {
     record.m_lieArea = tableOffset + static_cast<uint32_t>(lieAreas + kLieAreaSize * i);
-    std::memcpy(table.data() + kTextureRecordSize * i, &record, sizeof record);
-    std::memcpy(table.data() + lieAreas + kLieAreaSize * i, lies, kLieAreaSize);
+    std::memcpy(table.get() + kTextureRecordSize * i, &record, sizeof record);
+    std::memcpy(table.get() + lieAreas + kLieAreaSize * i, lies, kLieAreaSize);
   };
   for (int i = 0; i < n; ++i) {
     LibTextureRecord record;
@@ -391,51 +420,42 @@ bool CLibWriter::WriteTextureTable(size_t countField, size_t offsetField) {
   lies[0].m_bitmap = kNoBitmap;
   put(static_cast<size_t>(n), outOfBounds, lies);
 
-  return WriteLibraryBytes(table.data(), table.size());
+  return WriteLibraryBytes(table.get(), tableBytes);
 }
 
 bool CLibWriter::Finalise() {
   if (m_bWriteFailed) return false;
   const int library = m_pLibraryFile->m_hFile;
-  const int data = m_pDataFile->m_hFile;
   const uint32_t headerPart = static_cast<uint32_t>(LibraryPosition());
+  if (headerPart != HeaderPartSize()) return WriteFailed();
   m_Header.m_headerSize = headerPart;
+  const long fileSize = _tell(m_pDataFile->m_hFile);
 
-  // The data area.
-  if (_lseek(data, 0, SEEK_SET) != 0) return WriteFailed();
-  std::vector<uint8_t> chunk(libwriter::kCopyChunk);
-  for (;;) {
-    const int got = _read(data, chunk.data(), libwriter::kCopyChunk);
-    if (got < 0) return WriteFailed();
-    if (got == 0) break;
-    if (!WriteLibraryBytes(chunk.data(), static_cast<size_t>(got))) return false;
-  }
-  const long fileSize = LibraryPosition();
-
-  // The directory, moved by the header part in one pass.
+  // The payloads were written in their final place, so the records hold file
+  // offsets already (moved by nothing); the pass checks them and sums their
+  // sizes.
   const uint32_t table = HeaderField<uint32_t>(kTextureTableField);
   std::vector<LibIndexRecord> directory((table - kHeaderSize) / kIndexRecordSize);
   const size_t directoryBytes = directory.size() * kIndexRecordSize;
   if (!ReadAll(library, kHeaderSize, directory.data(), directoryBytes)) return WriteFailed();
-  m_Header.m_dataSize = RelocateDirectory(directory, headerPart);
-  if (!WriteLibraryBytesAt(kHeaderSize, directory.data(), directoryBytes)) return false;
+  m_Header.m_dataSize = RelocateDirectory(directory, 0);
   if (static_cast<long>(headerPart) + static_cast<long>(m_Header.m_dataSize) != fileSize) m_bWriteFailed = true;
 
   // The header, then its checksum over the header part as it is on disk.
   if (!WriteLibraryBytesAt(0, &m_Header, sizeof m_Header)) return false;
-  std::vector<uint8_t> headerBytes(headerPart);
-  if (!ReadAll(library, 0, headerBytes.data(), headerBytes.size())) {
+  const std::unique_ptr<uint8_t[]> headerBytes(new uint8_t[headerPart]);  // read over in full
+  if (!ReadAll(library, 0, headerBytes.get(), headerPart)) {
     Error(libwriter::kReadError);
     return WriteFailed();
   }
-  auto* image = reinterpret_cast<LibraryHeader*>(headerBytes.data());
-  image->Fixup(reinterpret_cast<intptr_t>(headerBytes.data()));
-  m_Header.m_checksum = LibraryHeader::ComputeCRC(headerBytes.data(), headerBytes.size());
+  auto* image = reinterpret_cast<LibraryHeader*>(headerBytes.get());
+  image->Fixup(reinterpret_cast<intptr_t>(headerBytes.get()));
+  m_Header.m_checksum = LibraryHeader::ComputeCRC(headerBytes.get(), headerPart);
   return WriteLibraryBytesAt(0, &m_Header, sizeof m_Header);
 }
 
 bool CLibWriter::CloseFiles(bool commit) {
-  m_pDataFile.reset();  // closing the unnamed file removes it
+  m_pDataFile.reset();  // the second way into the library file, closed before its commit
   if (m_pLibraryFile) {
     m_pLibraryFile->m_hFile = -1;  // the commit closes it
     m_pLibraryFile.reset();

@@ -2,12 +2,14 @@
 // finished library file (shared/LibraryFile.h has the layout). Create Library
 // makes one per run, hands it the items list by list and calls WriteLibrary.
 //
-// Payloads go to a separate data file while their directory records go to the
-// library file, so every item is read and written once although the size of
-// the directory is known only at the end; the data file is then appended and
-// the directory moved by the header-part size in one pass. Each run's data
-// file is its own, so builds that share a Dat folder cannot corrupt each
-// other.
+// The directory's size follows from the counts of the lists, so the payloads
+// are written straight to their final place behind it (the data area) while
+// their directory records go in front: every payload is read and written
+// once, and the data area is never copied. The records then hold file
+// offsets already; one pass over them checks them and sums their sizes.
+//
+// Before that, every picture whose ".dds" is stale is converted, several at
+// once (ConversionPass.h).
 //
 // The library file is written beside the target under a temporary name and
 // renamed over the target only when everything succeeded, so a failed or
@@ -32,6 +34,7 @@ class CLib3DTree;
 class CLibSkyDome;
 class CLibSound;
 class CLibTexture;
+class ConversionPass;
 class CTallowmereDoc;
 
 // The messages the writer logs.
@@ -40,8 +43,6 @@ constexpr const char* kTempFileError = "Unable to create temporary file";
 constexpr const char* kHeaderFileError = "Unable to create header file";
 constexpr const char* kReadError = "File read error";
 constexpr const char* kCorruptRecord = "Corupt file";
-// The data file is appended to the library file in chunks of this size.
-constexpr unsigned kCopyChunk = 8192;
 // What the user is told when the finished file could not be written in full.
 constexpr const char* kWriteFailed =
     "Unable to write the library file %s.  The library wasn't created; an earlier file of that name was left as it was.";
@@ -93,6 +94,13 @@ private:
   void AddWithThumbnail(CLib3DObject* object, CDrawableBmpArray& objects, CDrawableBmpArray& thumbs);
   class BuiltinLies;
 
+  // Every stale ".dds" of the pictures the sections convert, made ahead.
+  void ConvertAhead(ConversionPass& pass);
+  // The directory records the sections write, and the header part they and
+  // the texture table take: where the data area begins.
+  long DirectoryRecordCount() const;
+  uint32_t HeaderPartSize() const;
+
   bool OpenFiles(const char* path);
   int32_t WriteSection(size_t countField, size_t offsetField, CDrawableBmpArray& list, int pass);
   bool WriteAllSections(const char* path);
@@ -127,7 +135,9 @@ private:
   CDrawableBmpArray m_StructureThumbs;
   CDrawableBmpArray m_TextureThumbs;  // owned
   std::unique_ptr<TFile> m_pLibraryFile;
-  std::unique_ptr<TFile> m_pDataFile;  // unnamed: no other build can reach it, and it goes with the process
+  // The data area: the library's own temporary file, opened a second time
+  // and placed behind the header part, so no other build can reach it.
+  std::unique_ptr<TFile> m_pDataFile;
   CString m_strLibraryName;
   LibraryHeader m_Header;
 
@@ -141,7 +151,3 @@ private:
 uint32_t RelocateDirectoryRecord(LibIndexRecord& record, uint32_t base);
 // Moves a run of directory records by `base`; the sum of their sizes.
 uint32_t RelocateDirectory(std::span<LibIndexRecord> records, uint32_t base);
-// Opens the writer's data file: a file of its own in the folder, without a
-// name, so that no other build can truncate or remove it and a killed build
-// leaves nothing behind. The handle, or -1 when the folder cannot take it.
-int OpenDataFile(const CString& folder);

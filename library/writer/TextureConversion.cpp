@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibBmp.h"
+#include "library/writer/ConversionPass.h"
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CException.h"
 #include "platform/ui/Prompt.h"
@@ -67,15 +70,21 @@ bool HasDdsExtension(const CString& fileName) {
   return CString(ext).CompareNoCase(".dds") == 0;
 }
 
+std::string ToolFolder() {
+  const ProgramSwitches& s = Switches();
+  return s.textureToolFolderGiven ? s.textureToolFolder : tpath::ProgramFolder();
+}
+
+bool ToolIsThere(const std::string& path) { return tpath::Exists(path) && !tpath::IsDirectory(path); }
+
 // The tool's path, located at the first conversion of a run. A missing tool
 // is told and abandons the command; it is looked for again next time.
 const std::string& LocateTool() {
-  const ProgramSwitches& s = Switches();
-  std::string folder = s.textureToolFolderGiven ? s.textureToolFolder : tpath::ProgramFolder();
+  std::string folder = ToolFolder();
   if (g_toolToLocate || folder != g_toolFolder) {
     g_toolFolder = folder;
     g_toolPath = tpath::Join(folder, kTextureToolName);
-    if (!tpath::Exists(g_toolPath) || tpath::IsDirectory(g_toolPath)) {
+    if (!ToolIsThere(g_toolPath)) {
       AppMessageBox(kTextureToolMissing, ids::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
       AfxThrowUserException();
     }
@@ -83,6 +92,19 @@ const std::string& LocateTool() {
   }
   return g_toolPath;
 }
+
+// A 64-bit FNV-1a hash, for names that tell sources apart.
+uint64_t NameHash(std::string_view text) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+// Longest file name the system takes; the ".dds" name leaves room for its record's extension.
+constexpr size_t kNameMax = 255;
 
 }  // namespace
 
@@ -108,8 +130,26 @@ void SetTextureToolFolder(const char* folder) {
   g_toolToLocate = true;
 }
 
-CString DdsPathFor(const CString& datFolder, const CString& fileName) {
-  return CString(FormatC("%s%s.dds", datFolder.c_str(), fileName.c_str()));
+CString DdsPathFor(const CString& datFolder, const CString& fileName, const CString& source, const char* format) {
+  const std::string key = std::string(format ? format : "") + "\n" + tpath::Resolve(source.view());
+  const std::string tail = FormatC(".%016llx.dds", static_cast<unsigned long long>(NameHash(key)));
+  const size_t room = kNameMax - std::string_view(kDdsRecordExtension).size() - tail.size();
+  std::string name = fileName.str();
+  if (name.size() > room) name.resize(room);
+  return CString(datFolder.str() + name + tail);
+}
+
+ConversionPlan PlanConversion(CLibBmp& item, uint32_t renderFlags) {
+  ConversionPlan plan;
+  plan.source = item.GetPath();
+  if (plan.source.IsEmpty()) return plan;
+  const CString fileName = item.GetFileName();
+  if (!GetConvertToDDS() || HasDdsExtension(fileName)) return plan;
+  const bool dxt3 = (renderFlags & TextureRenderFlags::kAlpha) != 0 || GetGrassEffectSwitch();
+  plan.format = dxt3 ? kDxt3 : kDxt1;
+  CTallowmereDoc* doc = GetDoc();
+  plan.dds = DdsPathFor(doc ? doc->GetDatFolder() : CString(), fileName, plan.source, plan.format);
+  return plan;
 }
 
 int OpenUpToDateDds(const CString& source, const CString& dds, const char* format) {
@@ -125,55 +165,79 @@ int OpenUpToDateDds(const CString& source, const CString& dds, const char* forma
   return handle;
 }
 
-int ConvertToDds(const CString& source, const CString& dds, const char* format) {
-  const std::string& tool = LocateTool();
-  // Each path is one argument of its own, so no character of a path can
-  // change what the tool is asked to do. The tool's rename replaces the
-  // ".dds" of before in one step; nothing is removed first.
-  std::vector<std::string> arguments = {source.str(), format, kMipOption, dds.str()};
-  // The ".dds" of before, so that a tool that ends well but writes nothing is
-  // told from one that made a new file.
-  struct stat before {};
-  const bool existed = ::stat(tpath::Resolve(dds.view()).c_str(), &before) == 0;
-  int exitCode = -1;
-  if (!RunAndWait(tool.c_str(), arguments, &exitCode)) return -1;  // logged by RunAndWait
+std::string FindTextureTool() {
+  const std::string path = tpath::Join(ToolFolder(), kTextureToolName);
+  return ToolIsThere(path) ? path : std::string();
+}
 
+std::vector<std::string> ConversionArguments(const CString& source, const CString& dds, const char* format) {
+  // Each path is one argument of its own, so no character of a path can
+  // change what the tool is asked to do.
+  return {source.str(), format, kMipOption, dds.str()};
+}
+
+DdsBefore ExamineDds(const CString& dds) {
+  DdsBefore before;
+  before.existed = ::stat(tpath::Resolve(dds.view()).c_str(), &before.st) == 0;
+  return before;
+}
+
+int FinishConversion(const std::string& tool, const CString& source, const CString& dds, const char* format,
+                     const DdsBefore& before, bool launched, int exitCode, std::vector<std::string>& log) {
+  if (!launched) {
+    log.push_back(LaunchFailureText(tool.c_str()));
+    return -1;
+  }
   int handle = exitCode == 0 ? _open(dds, _O_RDONLY | _O_BINARY) : -1;
   struct stat st {};
-  if (handle < 0 || ::fstat(handle, &st) != 0 || (existed && SameFile(before, st))) {
+  if (handle < 0 || ::fstat(handle, &st) != 0 || (before.existed && SameFile(before.st, st))) {
     if (handle >= 0) _close(handle);
-    Error(FormatC("%s could not convert %s into %s (exit code %d).  The library holds no image for it.", tool.c_str(),
-                  source.c_str(), dds.c_str(), exitCode)
-              .c_str());
+    log.push_back(FormatC("%s could not convert %s into %s (exit code %d).  The library holds no image for it.",
+                          tool.c_str(), source.c_str(), dds.c_str(), exitCode));
     return -1;
   }
   // The record follows the ".dds" it describes and names that very file.
   std::string text = RecordText(source, format, st);
   if (!WriteFileAtomically(RecordPath(dds), text.data(), text.size()))
-    Error(FormatC("Unable to write %s; %s will be converted again next time.", RecordPath(dds).c_str(), dds.c_str())
-              .c_str());
+    log.push_back(
+        FormatC("Unable to write %s; %s will be converted again next time.", RecordPath(dds).c_str(), dds.c_str()));
+  return handle;
+}
+
+int ConvertToDds(const CString& source, const CString& dds, const char* format) {
+  const std::string& tool = LocateTool();
+  // The tool's rename replaces the ".dds" of before in one step; nothing is
+  // removed first.
+  const DdsBefore before = ExamineDds(dds);
+  int exitCode = -1;
+  if (!RunAndWait(tool.c_str(), ConversionArguments(source, dds, format), &exitCode)) return -1;  // logged
+  std::vector<std::string> log;
+  const int handle = FinishConversion(tool, source, dds, format, before, true, exitCode, log);
+  for (const std::string& line : log) Error(line.c_str());
   return handle;
 }
 
 OutputFile CLibBmp::OpenOutputFile(uint32_t renderFlags) {
-  const CString source = GetPath();
-  if (source.IsEmpty()) return OutputFile();
-  const CString fileName = GetFileName();
-  if (!GetConvertToDDS() || HasDdsExtension(fileName)) return OutputFile(source);
-
-  CTallowmereDoc* doc = GetDoc();
-  const CString dds = DdsPathFor(doc ? doc->GetDatFolder() : CString(), fileName);
-  const bool dxt3 = (renderFlags & TextureRenderFlags::kAlpha) != 0 || GetGrassEffectSwitch();
-  const char* format = dxt3 ? kDxt3 : kDxt1;
+  const ConversionPlan plan = PlanConversion(*this, renderFlags);
+  if (plan.source.IsEmpty()) return OutputFile();
+  if (plan.dds.IsEmpty()) return OutputFile(plan.source);
   // Builds that share the Dat folder check and make one ".dds" in turn; each
-  // copies from its handle, so a ".dds" made later for another source (two
-  // pictures of one name) never reaches it.
-  fileuse::NameLock lock(tpath::FolderOf(dds.view()), tpath::NameOf(dds.view()));
-  int handle = OpenUpToDateDds(source, dds, format);
-  if (handle < 0) handle = ConvertToDds(source, dds, format);
+  // copies from its handle, so a ".dds" made again later never reaches it.
+  fileuse::NameLock lock(tpath::FolderOf(plan.dds.view()), tpath::NameOf(plan.dds.view()));
+  int handle = OpenUpToDateDds(plan.source, plan.dds, plan.format);
+  if (handle < 0) {
+    if (const ConversionOutcome* ahead = FindConversionOutcome(plan.dds)) {
+      // Converted ahead of the writer: what it logged belongs here, where the
+      // picture is written.
+      for (const std::string& line : ahead->log) Error(line.c_str());
+      if (!ahead->failed) handle = _open(plan.dds, _O_RDONLY | _O_BINARY);  // made, but its record is missing
+    } else {
+      handle = ConvertToDds(plan.source, plan.dds, plan.format);
+    }
+  }
   // A failed conversion is not embedded: neither the source nor a stale ".dds".
   if (handle < 0) return OutputFile();
-  return OutputFile(dds, handle);
+  return OutputFile(plan.dds, handle);
 }
 
 CString CLibBmp::GetOutputFile(uint32_t renderFlags) { return OpenOutputFile(renderFlags).Path(); }

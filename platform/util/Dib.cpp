@@ -68,8 +68,9 @@ struct Decoded {
 };
 
 // Allocates a zeroed header block with a BITMAPINFOHEADER filled for the
-// image, room for the masks and colour table behind it, and zeroed bits.
-Status Allocate(Decoded& out, int width, int height, int bpp, DWORD compression) {
+// image, room for the masks and colour table behind it, and the bits, zeroed
+// unless the caller writes every byte of them.
+Status Allocate(Decoded& out, int width, int height, int bpp, DWORD compression, bool zeroBits = true) {
   int64_t stride = StrideOf(width, bpp);
   int64_t rows = height < 0 ? -int64_t(height) : height;
   if (stride * rows > CDib::kMaxBitsBytes) return Status::TooLarge;
@@ -79,7 +80,8 @@ Status Allocate(Decoded& out, int width, int height, int bpp, DWORD compression)
   out.bitsSize = static_cast<size_t>(stride * rows);
   try {
     out.info.reset(new unsigned char[out.infoSize]());
-    out.bits.reset(new unsigned char[out.bitsSize ? out.bitsSize : 1]());
+    const size_t bytes = out.bitsSize ? out.bitsSize : 1;
+    out.bits.reset(zeroBits ? new unsigned char[bytes]() : new unsigned char[bytes]);
   } catch (const std::bad_alloc&) {
     return Status::TooLarge;
   }
@@ -159,7 +161,7 @@ Status ParseBmp(const uint8_t* d, size_t n, Decoded& out) {
   if (offBits < bmp::kFileHeaderSize + headerSize) return Status::Corrupt;
   if (offBits > n || int64_t(n - offBits) < bitsBytes) return Status::Truncated;
 
-  Status st = Allocate(out, width, height, bpp, compression);
+  Status st = Allocate(out, width, height, bpp, compression, false);  // the file's bits fill them
   if (st != Status::Ok) return st;
   unsigned char* extra = out.info.get() + bmp::kInfoHeaderSize;
   if (masks) {
@@ -197,20 +199,36 @@ bool LooksLikeTgaStart(const uint8_t* d, size_t n) {
   return n > 0;
 }
 
-Status ParseTga(const uint8_t* d, size_t n, Decoded& out) {
+// What a TGA header says, checked as far as the header and the file's size
+// can tell.
+struct TgaLayout {
+  uint8_t type = 0;
+  uint8_t desc = 0;
+  int width = 0;
+  int height = 0;
+  int depth = 0;
+  int inBytes = 0;
+  bool alpha = false;
+  size_t dataOffset = 0;
+  int64_t pixels = 0;
+};
+
+// Checks the header of a TGA file of n bytes, of which d holds at least the
+// first min(n, 18). Every refusal that does not depend on the pixels is here.
+Status CheckTga(const uint8_t* d, size_t n, TgaLayout& t) {
   if (n < tga::kHeaderSize) return LooksLikeTgaStart(d, n) ? Status::Truncated : Status::NotThisFormat;
   const uint8_t idLength = d[0];
   const uint8_t mapType = d[1];
-  const uint8_t type = d[2];
+  t.type = d[2];
   const uint16_t mapLength = LoadU16(d + 5);
   const uint8_t mapBits = d[7];
-  const int width = LoadU16(d + 12);
-  const int height = LoadU16(d + 14);
-  const int depth = d[16];
-  const uint8_t desc = d[17];
+  t.width = LoadU16(d + 12);
+  t.height = LoadU16(d + 14);
+  t.depth = d[16];
+  t.desc = d[17];
 
   if (mapType > 1) return Status::NotThisFormat;
-  switch (type) {
+  switch (t.type) {
     case tga::kTypeTrueColour:
     case tga::kTypeRleTrueColour:
       break;
@@ -227,35 +245,72 @@ Status ParseTga(const uint8_t* d, size_t n, Decoded& out) {
     if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return Status::NotThisFormat;
     mapBytes = size_t(mapLength) * size_t((mapBits + 7) / 8);  // present but unused by true-colour images
   }
+  const int depth = t.depth;
   if (depth != 15 && depth != 16 && depth != 24 && depth != 32) return Status::NotThisFormat;
-  if (width == 0 || height == 0) return Status::NotThisFormat;
-  if (desc & tga::kDescInterleave) return Status::Unsupported;
-  if (width > CDib::kMaxDimension || height > CDib::kMaxDimension) return Status::TooLarge;
+  if (t.width == 0 || t.height == 0) return Status::NotThisFormat;
+  if (t.desc & tga::kDescInterleave) return Status::Unsupported;
+  if (t.width > CDib::kMaxDimension || t.height > CDib::kMaxDimension) return Status::TooLarge;
 
-  const size_t dataOffset = tga::kHeaderSize + idLength + mapBytes;
-  if (dataOffset > n) return Status::Truncated;
-  const int inBytes = (depth + 7) / 8;
-  const bool alpha = depth == 32 || (depth == 16 && (desc & tga::kDescAlphaBits) != 0);
-  const int outBpp = alpha ? 32 : 24;
-  const int outBytes = outBpp / 8;
-  const int64_t pixels = int64_t(width) * height;
-  if (StrideOf(width, outBpp) * height > CDib::kMaxBitsBytes) return Status::TooLarge;
-  const int64_t available = int64_t(n - dataOffset);
-  if (type == tga::kTypeTrueColour) {
-    if (available < pixels * inBytes) return Status::Truncated;
+  t.dataOffset = tga::kHeaderSize + idLength + mapBytes;
+  if (t.dataOffset > n) return Status::Truncated;
+  t.inBytes = (depth + 7) / 8;
+  t.alpha = depth == 32 || (depth == 16 && (t.desc & tga::kDescAlphaBits) != 0);
+  const int outBpp = t.alpha ? 32 : 24;
+  t.pixels = int64_t(t.width) * t.height;
+  if (StrideOf(t.width, outBpp) * t.height > CDib::kMaxBitsBytes) return Status::TooLarge;
+  const int64_t available = int64_t(n - t.dataOffset);
+  if (t.type == tga::kTypeTrueColour) {
+    if (available < t.pixels * t.inBytes) return Status::Truncated;
   } else {
     // Every packet covers at most 128 pixels and takes at least 1 + inBytes
     // bytes: a file too short for that cannot hold the image.
-    int64_t minPackets = (pixels + tga::kMaxRunLength - 1) / tga::kMaxRunLength;
-    if (available < minPackets * (1 + inBytes)) return Status::Truncated;
+    int64_t minPackets = (t.pixels + tga::kMaxRunLength - 1) / tga::kMaxRunLength;
+    if (available < minPackets * (1 + t.inBytes)) return Status::Truncated;
   }
+  return Status::Ok;
+}
 
-  Status st = Allocate(out, width, height, outBpp, BI_RGB);
+// Walks the packets of RLE pixel data from p, handing each pixel's bytes to
+// put in file order, until the image's pixels are complete.
+template <class Put>
+Status WalkTgaRle(const uint8_t* p, const uint8_t* end, const TgaLayout& t, Put put) {
+  int64_t i = 0;
+  while (i < t.pixels) {
+    if (p >= end) return Status::Truncated;
+    const uint8_t packet = *p++;
+    const int count = (packet & 0x7F) + 1;
+    if (i + count > t.pixels) return Status::Corrupt;
+    if (packet & 0x80) {
+      if (end - p < t.inBytes) return Status::Truncated;
+      for (int k = 0; k < count; ++k) put(p);
+      p += t.inBytes;
+    } else {
+      if (end - p < int64_t(count) * t.inBytes) return Status::Truncated;
+      for (int k = 0; k < count; ++k, p += t.inBytes) put(p);
+    }
+    i += count;
+  }
+  return Status::Ok;
+}
+
+Status ParseTga(const uint8_t* d, size_t n, Decoded& out) {
+  TgaLayout t;
+  if (Status st = CheckTga(d, n, t); st != Status::Ok) return st;
+  const int width = t.width, height = t.height, depth = t.depth, inBytes = t.inBytes;
+  const int outBpp = t.alpha ? 32 : 24;
+  const int outBytes = outBpp / 8;
+  const int64_t pixels = t.pixels;
+
+  Status st = Allocate(out, width, height, outBpp, BI_RGB, false);
   if (st != Status::Ok) return st;
   const int64_t stride = StrideOf(width, outBpp);
-  const bool top = (desc & tga::kDescTopOrigin) != 0;
-  const bool right = (desc & tga::kDescRightOrigin) != 0;
+  const bool top = (t.desc & tga::kDescTopOrigin) != 0;
+  const bool right = (t.desc & tga::kDescRightOrigin) != 0;
   unsigned char* bits = out.bits.get();
+  // Every pixel is written below; only the padding at the end of each row
+  // needs its zeros.
+  if (const int64_t used = int64_t(width) * outBytes; used < stride)
+    for (int64_t row = 0; row < height; ++row) std::memset(bits + row * stride + used, 0, size_t(stride - used));
   // The image is stored bottom-up, left to right, whatever the file's origin.
   // The target moves pixel by pixel in file order, so that a picture costs
   // no division per pixel.
@@ -276,33 +331,18 @@ Status ParseTga(const uint8_t* d, size_t n, Decoded& out) {
     }
   };
 
-  const uint8_t* p = d + dataOffset;
+  const uint8_t* p = d + t.dataOffset;
   const uint8_t* end = d + n;
-  if (type == tga::kTypeTrueColour && !right && inBytes == outBytes && depth != 16 && depth != 15) {
+  if (t.type == tga::kTypeTrueColour && !right && inBytes == outBytes && depth != 16 && depth != 15) {
     // Rows of 24 or 32 bits stored left to right are the bits already.
     const size_t rowBytes = size_t(width) * size_t(inBytes);
     for (int64_t row = 0; row < height; ++row, p += rowBytes) std::memcpy(rowStart(row), p, rowBytes);
-  } else if (type == tga::kTypeTrueColour) {
+  } else if (t.type == tga::kTypeTrueColour) {
     for (int64_t i = 0; i < pixels; ++i, p += inBytes) put(p);
-  } else {
-    int64_t i = 0;
-    while (i < pixels) {
-      if (p >= end) return Status::Truncated;
-      const uint8_t packet = *p++;
-      const int count = (packet & 0x7F) + 1;
-      if (i + count > pixels) return Status::Corrupt;
-      if (packet & 0x80) {
-        if (end - p < inBytes) return Status::Truncated;
-        for (int k = 0; k < count; ++k) put(p);
-        p += inBytes;
-      } else {
-        if (end - p < int64_t(count) * inBytes) return Status::Truncated;
-        for (int k = 0; k < count; ++k, p += inBytes) put(p);
-      }
-      i += count;
-    }
+  } else if (Status walked = WalkTgaRle(p, end, t, put); walked != Status::Ok) {
+    return walked;
   }
-  out.alpha = alpha;
+  out.alpha = t.alpha;
   return Status::Ok;
 }
 
@@ -463,6 +503,42 @@ BOOL CDib::LoadTarga(const char* path) {
 }
 
 BOOL CDib::LoadTarga(std::span<const uint8_t> bytes) { return Take(bytes, false, Status::Ok) ? TRUE : FALSE; }
+
+CDib::Status CDib::ProbeTarga(std::span<const uint8_t> bytes, bool* alpha) {
+  if (alpha) *alpha = false;
+  TgaLayout t;
+  Status st = CheckTga(bytes.data(), bytes.size(), t);
+  if (st == Status::Ok && t.type == tga::kTypeRleTrueColour)
+    st = WalkTgaRle(bytes.data() + t.dataOffset, bytes.data() + bytes.size(), t, [](const uint8_t*) {});
+  if (st == Status::Ok && alpha) *alpha = t.alpha;
+  return st;
+}
+
+CDib::Status CDib::ProbeTarga(const char* path, bool* alpha) {
+  if (alpha) *alpha = false;
+  if (!path) return Status::CannotOpen;
+  std::vector<uint8_t> head;
+  long long size = 0;
+  switch (tpath::ReadFileStart(path, head, tga::kHeaderSize, &size, kMaxFileBytes)) {
+    case tpath::ReadStatus::Ok:
+      break;
+    case tpath::ReadStatus::TooLarge:
+      return Status::TooLarge;
+    default:
+      return Status::CannotOpen;
+  }
+  TgaLayout t;
+  Status st = CheckTga(head.data(), static_cast<size_t>(size), t);
+  if (st != Status::Ok) return st;
+  if (t.type == tga::kTypeRleTrueColour) {
+    // Only the packets tell whether the pixels are all there.
+    std::vector<uint8_t> data;
+    if (Status read = ReadImageFile(path, data); read != Status::Ok) return read;
+    return ProbeTarga(data, alpha);
+  }
+  if (alpha) *alpha = t.alpha;
+  return Status::Ok;
+}
 
 bool CDib::Create(int width, int height, int bpp) {
   Free();

@@ -69,6 +69,13 @@ public:
   // origin). Non-zero on success; on failure the image is empty.
   BOOL LoadTarga(const char* path);
   BOOL LoadTarga(std::span<const uint8_t> bytes);
+  // What LoadTarga would answer for the file, without decoding its pixels:
+  // Ok when it would load, with *alpha telling whether the image would have
+  // an alpha channel; otherwise the status its failure would leave. Only the
+  // header is read, plus the packets of an RLE file, so a large picture costs
+  // next to nothing.
+  static Status ProbeTarga(const char* path, bool* alpha);
+  static Status ProbeTarga(std::span<const uint8_t> bytes, bool* alpha);
   // Stores the image as a BMP file (written whole or not at all). Non-zero on
   // success; fails when no header is loaded or the file cannot be written.
   BOOL Write(const char* path) const;

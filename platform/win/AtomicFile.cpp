@@ -221,6 +221,16 @@ long long AtomicFile::Tell() const {
   return m_fd < 0 ? -1 : static_cast<long long>(::lseek(m_fd, 0, SEEK_CUR));
 }
 
+int AtomicFile::OpenAnotherDescriptor() const {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  // An unnamed file is opened again through its descriptor's link.
+  const std::string path = m_temp.empty() ? "/proc/self/fd/" + std::to_string(m_fd) : m_temp;
+  return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
 bool AtomicFile::Commit() {
   if (m_fd < 0) return false;
   bool ok = !m_failed && ::fdatasync(m_fd) == 0;

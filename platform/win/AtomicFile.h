@@ -41,6 +41,11 @@ public:
 
   const std::string& TargetPath() const { return m_target; }
   int Descriptor() const { return m_fd; }
+  // A second way into the temporary file, with a position of its own, so
+  // that one region can be written while another is written through
+  // Descriptor(). The caller closes it before Commit; -1 with errno set when
+  // none can be opened.
+  int OpenAnotherDescriptor() const;
 
 private:
   int m_fd = -1;

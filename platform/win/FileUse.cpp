@@ -57,7 +57,7 @@ void Release(int claim) {
   if (claim >= 0) ::close(claim);
 }
 
-NameLock::NameLock(std::string_view folder, std::string_view name) {
+NameLock::NameLock(std::string_view folder, std::string_view name, Mode mode) {
   constexpr uint32_t kBytes = 1u << 16;
   const uint32_t h = CrcC::MakeCRC(name.data(), static_cast<unsigned long>(name.size()));
   const std::string path = tpath::Join(tpath::Resolve(folder), kLockFileName);
@@ -70,10 +70,12 @@ NameLock::NameLock(std::string_view folder, std::string_view name) {
   byte.l_whence = SEEK_SET;
   byte.l_start = static_cast<off_t>(h % kBytes);
   byte.l_len = 1;
+  const int command = mode == Mode::Wait ? F_OFD_SETLKW : F_OFD_SETLK;
   int rc;
-  do rc = ::fcntl(m_fd, F_OFD_SETLKW, &byte);
+  do rc = ::fcntl(m_fd, command, &byte);
   while (rc != 0 && errno == EINTR);
   if (rc != 0) {
+    m_busy = mode == Mode::Try && (errno == EAGAIN || errno == EACCES);
     ::close(m_fd);
     m_fd = -1;
   }

@@ -29,14 +29,20 @@ constexpr const char* kLockFileName = ".tallowmere.lock";
 // when the folder cannot take the lock file; the lock goes with its process.
 class NameLock {
 public:
-  NameLock(std::string_view folder, std::string_view name);
+  // How the lock is taken: waiting until it is free, or only when it is free
+  // now (so that a thread that holds several never waits for itself).
+  enum class Mode { Wait, Try };
+  NameLock(std::string_view folder, std::string_view name, Mode mode = Mode::Wait);
   ~NameLock();
   NameLock(const NameLock&) = delete;
   NameLock& operator=(const NameLock&) = delete;
   bool Held() const { return m_fd >= 0; }
+  // Not taken because another holder has it (Try only); Held() is false then.
+  bool Busy() const { return m_busy; }
 
 private:
   int m_fd = -1;
+  bool m_busy = false;
 };
 
 }  // namespace fileuse

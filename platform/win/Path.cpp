@@ -197,8 +197,10 @@ int OpenFd(std::string_view path, int flags, int mode) {
 }
 
 namespace {
+// Reads up to `count` bytes of the regular file at the path (all of it for
+// kNoSizeLimit) into the buffer; the file's size goes to *size.
 template <class Buffer>
-ReadStatus ReadInto(std::string_view path, Buffer& out, long long maxBytes) {
+ReadStatus ReadInto(std::string_view path, Buffer& out, long long maxBytes, long long count, long long* size) {
   out.clear();
   const int fd = OpenFd(path, O_RDONLY);
   if (fd < 0) return ReadStatus::CannotOpen;
@@ -213,8 +215,9 @@ ReadStatus ReadInto(std::string_view path, Buffer& out, long long maxBytes) {
     return ReadStatus::CannotOpen;
   }
   if (st.st_size > maxBytes) return ReadStatus::TooLarge;
+  if (size) *size = st.st_size;
   try {
-    out.resize(static_cast<size_t>(st.st_size));
+    out.resize(static_cast<size_t>(std::min<long long>(st.st_size, count)));
   } catch (const std::bad_alloc&) {
     return ReadStatus::TooLarge;
   }
@@ -230,11 +233,16 @@ ReadStatus ReadInto(std::string_view path, Buffer& out, long long maxBytes) {
 }  // namespace
 
 ReadStatus ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes) {
-  return ReadInto(path, bytes, maxBytes);
+  return ReadInto(path, bytes, maxBytes, kNoSizeLimit, nullptr);
 }
 
 ReadStatus ReadWholeFile(std::string_view path, std::string& text, long long maxBytes) {
-  return ReadInto(path, text, maxBytes);
+  return ReadInto(path, text, maxBytes, kNoSizeLimit, nullptr);
+}
+
+ReadStatus ReadFileStart(std::string_view path, std::vector<uint8_t>& bytes, size_t count, long long* size,
+                         long long maxBytes) {
+  return ReadInto(path, bytes, maxBytes, static_cast<long long>(std::min<size_t>(count, kNoSizeLimit)), size);
 }
 
 bool Remove(std::string_view path) {
@@ -363,11 +371,23 @@ std::string TempFolder() {
 }
 
 std::string ProgramFolder() {
+  const std::string s = ProgramFile();
+  if (s.empty()) return "./";
+  return s.substr(0, s.rfind('/') + 1);
+}
+
+std::string ProgramFile() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "./";
-  std::string s(buf, static_cast<size_t>(n));
-  return s.substr(0, s.rfind('/') + 1);
+  if (n <= 0) return "";
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+bool CopyModificationTime(std::string_view from, std::string_view to) {
+  struct stat st {};
+  if (::stat(Resolve(from).c_str(), &st) != 0) return false;
+  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  return ::utimensat(AT_FDCWD, Resolve(to).c_str(), times, 0) == 0;
 }
 
 }  // namespace tpath

@@ -59,6 +59,10 @@ constexpr long long kNoSizeLimit = LLONG_MAX;
 // first); a file larger than maxBytes is refused before reading.
 ReadStatus ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes, long long maxBytes = kNoSizeLimit);
 ReadStatus ReadWholeFile(std::string_view path, std::string& text, long long maxBytes = kNoSizeLimit);
+// Reads the first `count` bytes of the regular file (fewer when it is
+// shorter) and tells its size; refused as ReadWholeFile refuses.
+ReadStatus ReadFileStart(std::string_view path, std::vector<uint8_t>& bytes, size_t count, long long* size,
+                         long long maxBytes = kNoSizeLimit);
 
 // The names of the regular files of the folder that match the pattern ("*"
 // any run of characters, "?" any one), ignoring case as CFileFind does, in
@@ -99,6 +103,13 @@ std::string TempFolder();
 
 // The folder of the running program, ending in a separator (GetModuleFileNameA).
 std::string ProgramFolder();
+// The running program's own file ("" when it cannot be told).
+std::string ProgramFile();
+
+// Gives the file `to` the last-write time of the file `from`, as a file
+// unpacked from an archive keeps its time; false when either cannot be
+// examined or changed.
+bool CopyModificationTime(std::string_view from, std::string_view to);
 
 }  // namespace tpath
 

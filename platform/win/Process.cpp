@@ -1,6 +1,7 @@
 #include "platform/win/Process.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -44,22 +45,25 @@ int OpenPidFd(pid_t pid) {
 #endif
 }
 
-// Waits up to the milliseconds, or until the child ends when there is a pidfd;
-// true when it ended.
-bool WaitAtMost(int pidfd, int milliseconds) {
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    return ::poll(&p, 1, milliseconds) > 0;  // an interrupted wait just asks again
+// Waits up to the milliseconds, or until one of the descriptors is readable
+// (a child with a pidfd has ended, or the caller's wake descriptor); true
+// then. Without any descriptor the pause simply lasts.
+bool WaitAtMost(const std::vector<int>& fds, int milliseconds) {
+  if (fds.empty()) {
+    timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    ::nanosleep(&t, nullptr);
+    return false;
   }
-  timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  ::nanosleep(&t, nullptr);
-  return false;
+  std::vector<pollfd> p;
+  p.reserve(fds.size());
+  for (int fd : fds) p.push_back(pollfd{fd, POLLIN, 0});
+  return ::poll(p.data(), p.size(), milliseconds) > 0;  // an interrupted wait just asks again
 }
 
-void Pause(int pidfd) {
+void Pause(const std::vector<int>& fds) {
   const std::function<void()> handler = ChildWaitHandler();  // a copy: it may replace itself
   if (!handler) {
-    WaitAtMost(pidfd, kPollIntervalMs);
+    WaitAtMost(fds, kPollIntervalMs);
     return;
   }
   // The same pause, in slices with the handler between them.
@@ -69,37 +73,36 @@ void Pause(int pidfd) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0) return;
-    if (WaitAtMost(pidfd, static_cast<int>(std::min<long long>(left, kHandlerIntervalMs)))) return;
+    if (WaitAtMost(fds, static_cast<int>(std::min<long long>(left, kHandlerIntervalMs)))) return;
   }
 }
 
-// Asks for the child's exit state until it has ended or asking fails; the
-// exit code as RunAndWait reports it.
-int WaitForChild(pid_t pid) {
-  int pidfd = OpenPidFd(pid);
-  int code = -1;
-  for (;;) {
-    int status = 0;
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
-      if (WIFEXITED(status))
-        code = WEXITSTATUS(status);
-      else if (WIFSIGNALED(status))
-        code = 128 + WTERMSIG(status);
-      break;
-    }
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) break;
-    Pause(pidfd);
+// The exit code as RunAndWait reports it.
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// The environment of a child: this process's, with the given entries in place
+// of those of the same names.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& environment) {
+  std::vector<std::string> out;
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& given : environment) replaced = replaced || nameOf(given) == nameOf(entry);
+    if (!replaced) out.push_back(entry);
   }
-  if (pidfd >= 0) ::close(pidfd);
-  return code;
+  out.insert(out.end(), environment.begin(), environment.end());
+  return out;
 }
 
 // posix_spawn with the child's descriptors limited to 0-2 (no inherited
 // handles) and default signal handling. Returns 0 or the error number; on
 // glibc a program that cannot be executed is reported here too.
-int Spawn(const std::string& path, char* const argv[], pid_t* pid) {
+int Spawn(const std::string& path, char* const argv[], char* const envp[], pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
@@ -113,7 +116,7 @@ int Spawn(const std::string& path, char* const argv[], pid_t* pid) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  int rc = ::posix_spawn(pid, path.c_str(), &actions, &attr, argv, environ);
+  int rc = ::posix_spawn(pid, path.c_str(), &actions, &attr, argv, envp);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return rc;
@@ -183,19 +186,96 @@ bool RunAndWait(const char* program, const std::vector<std::string>& arguments) 
 
 bool RunAndWait(const char* program, const std::vector<std::string>& arguments, int* exitCode) {
   if (exitCode) *exitCode = -1;
+  RunningChild child;
+  if (!child.Start(program, arguments)) {
+    Error(LaunchFailureText(program).c_str(), false);
+    return false;
+  }
+  int code = -1;
+  while (!child.Ended(&code)) PauseForChildren({&child});
+  if (exitCode) *exitCode = code;
+  return true;
+}
+
+std::string LaunchFailureText(const char* program) {
+  return FormatC(LoadStringId(ids::kUnableToLaunch).c_str(), program ? program : "");
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+RunningChild::~RunningChild() {
+  if (m_pid > 0) {
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  Close();
+}
+
+RunningChild::RunningChild(RunningChild&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1)), m_pidfd(std::exchange(other.m_pidfd, -1)) {}
+
+RunningChild& RunningChild::operator=(RunningChild&& other) noexcept {
+  if (this != &other) {
+    RunningChild gone(std::move(*this));
+    m_pid = std::exchange(other.m_pid, -1);
+    m_pidfd = std::exchange(other.m_pidfd, -1);
+  }
+  return *this;
+}
+
+void RunningChild::Close() {
+  if (m_pidfd >= 0) ::close(m_pidfd);
+  m_pidfd = -1;
+  m_pid = -1;
+}
+
+bool RunningChild::Start(const char* program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment) {
+  RunningChild before(std::move(*this));
   std::string given = program ? program : "";
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
   argv.push_back(given.data());
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> env = ChildEnvironment(environment);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_t pid = -1;
-  if (given.empty() || Spawn(tpath::Resolve(given), argv.data(), &pid) != 0) {
-    Error(FormatC(LoadStringId(ids::kUnableToLaunch).c_str(), given.c_str()).c_str(), false);
-    return false;
-  }
-  int code = WaitForChild(pid);
-  if (exitCode) *exitCode = code;
+  if (given.empty() || Spawn(tpath::Resolve(given), argv.data(), envp.data(), &pid) != 0) return false;
+  m_pid = pid;
+  m_pidfd = OpenPidFd(pid);
   return true;
+}
+
+bool RunningChild::Ended(int* exitCode) {
+  if (exitCode) *exitCode = -1;
+  if (m_pid <= 0) return true;
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+    if (r == 0) return false;
+    if (r < 0 && errno == EINTR) continue;
+    if (r == m_pid && exitCode) *exitCode = ExitCodeOf(status);
+    Close();  // ended, or its state cannot be asked
+    return true;
+  }
+}
+
+void PauseForChildren(const std::vector<const RunningChild*>& children, int wake) {
+  std::vector<int> fds;
+  for (const RunningChild* child : children)
+    if (child && child->EndFd() >= 0) fds.push_back(child->EndFd());
+  if (wake >= 0) fds.push_back(wake);
+  Pause(fds);
 }

@@ -283,11 +283,11 @@ TEST_F(DesignerSessionTest, NewLibraryToLibraryFileAndBackFromItsDocument) {
   ASSERT_EQ(f.Count(kTextureImages), 2);
   EXPECT_EQ(DdsFourCC(f.LengthPayload(kTextureImages, 0)), "DXT1");
   EXPECT_EQ(DdsFourCC(f.LengthPayload(kTextureImages, 1)), "DXT3");
-  EXPECT_EQ(f.LengthPayload(kTextureImages, 0), ReadBytes(dat + "/fairway.tga.dds"));
-  EXPECT_EQ(f.LengthPayload(kTextureImages, 1), ReadBytes(dat + "/waterline.tga.dds"));
+  EXPECT_EQ(f.LengthPayload(kTextureImages, 0), ReadBytes(DdsOf(dat, "fairway.tga")));
+  EXPECT_EQ(f.LengthPayload(kTextureImages, 1), ReadBytes(DdsOf(dat, "waterline.tga")));
   ASSERT_EQ(f.Count(kGrassTextures), 1);
   EXPECT_EQ(DdsFourCC(f.LengthPayload(kGrassTextures, 0)), "DXT3");
-  EXPECT_EQ(f.LengthPayload(kGrassTextures, 0), ReadBytes(dat + "/tuft.tga.dds"));
+  EXPECT_EQ(f.LengthPayload(kGrassTextures, 0), ReadBytes(DdsOf(dat, "tuft.tga")));
   // The report names the bytes of the texture images, length words included.
   const int32_t images = f.lib.Record(kTextureImages, 0).m_size + f.lib.Record(kTextureImages, 1).m_size;
   EXPECT_EQ(seen.report, "Library Created\r\nThis library will use: " + std::to_string(images) +
@@ -466,7 +466,7 @@ TEST_F(DesignerSessionTest, CreateLibraryKeepsPaintingButTakesNoInputWhileTheToo
   ShowErrors(true);
 
   EXPECT_TRUE(tpath::Exists(target));
-  EXPECT_TRUE(tpath::Exists(dat + "/fairway.tga.dds"));
+  EXPECT_TRUE(!DdsOf(dat, "fairway.tga").empty());
   // Two seconds of the tool: the program went on handling its timers and
   // painting, under the wait cursor.
   EXPECT_GT(ticksWhileRunning, 10);

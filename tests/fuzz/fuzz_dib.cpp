@@ -1,6 +1,6 @@
 // CDib: a BMP (or, without the BMP signature, a TGA) read from memory, every
 // pixel read back, a copy made, and the image stored again and read back to
-// the same pixels.
+// the same pixels; the TGA header probe answers as the full reader does.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -63,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CDib tga;
-  if (tga.LoadTarga(in)) Walk(tga);
+  const bool loaded = tga.LoadTarga(in);
+  if (loaded) Walk(tga);
+  // The header probe answers as the full reader does.
+  bool alpha = !loaded;
+  if (CDib::ProbeTarga(in, &alpha) != tga.LastStatus() || alpha != (loaded && tga.HasAlpha())) __builtin_trap();
   return 0;
 }

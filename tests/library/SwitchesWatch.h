@@ -29,6 +29,9 @@ public:
     flag(m_saved.reportMissingTextures, now.reportMissingTextures, "report missing textures");
     flag(m_saved.textureToolFolderGiven, now.textureToolFolderGiven, "texture tool folder given");
     if (m_saved.textureToolFolder != now.textureToolFolder) out += "the texture tool's folder was changed\n";
+    flag(m_saved.convertAhead, now.convertAhead, "convert ahead");
+    flag(m_saved.deferThumbnails, now.deferThumbnails, "defer thumbnails");
+    if (m_saved.aheadSlots != now.aheadSlots) out += "the slots of the conversions ahead were changed\n";
     return out;
   }
   void Restore() override { Switches() = m_saved; }

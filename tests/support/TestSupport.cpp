@@ -187,6 +187,30 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  return lines;
+}
+
+std::string DdsOf(const std::string& folder, const std::string& picture) {
+  std::string found;
+  for (const std::string& name : FilesIn(folder)) {
+    const size_t number = picture.size() + 1, digits = 16;
+    if (name.size() != number + digits + 4 || name.compare(0, picture.size(), picture) != 0 ||
+        name[picture.size()] != '.' || name.compare(number + digits, 4, ".dds") != 0)
+      continue;
+    if (!found.empty()) return "";
+    found = folder + "/" + name;
+  }
+  return found;
+}
+
 std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string s;
   char buf[4];

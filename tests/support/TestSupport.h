@@ -92,8 +92,15 @@ private:
 // The German locale, whose numbers have decimal commas.
 constexpr const char* kGermanLocale = "de_DE.UTF-8";
 
+// The lines of a text that end in a line feed, without it.
+std::vector<std::string> Lines(const std::string& text);
+
 // The names of the entries of a folder, sorted; none for a missing folder.
 std::vector<std::string> FilesIn(const std::string& folder);
+
+// The path of the one ".dds" in the folder made from a picture of that file
+// name ("<picture>.<number>.dds"); "" when there is none or more than one.
+std::string DdsOf(const std::string& folder, const std::string& picture);
 
 // Hex dump "00 0A FF" of bytes, for readable golden-byte failures.
 std::string Hex(const std::vector<uint8_t>& bytes);

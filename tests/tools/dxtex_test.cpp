@@ -625,6 +625,19 @@ TEST_F(DxtexTest, SameInputGivesSameBytes) {
   }
 }
 
+TEST_F(DxtexTest, AThreadLimitChangesNoByte) {
+  // Large enough for many block rows a worker; the limit only spreads them
+  // over fewer threads.
+  const std::string src = Write("big.tga", Tga(Make(256, 192, NoiseFill), 32, false));
+  for (const char* format : {"DXT1", "DXT3"}) {
+    const std::vector<uint8_t> free = Convert(src, format, true, m_dir.file("free.dds"));
+    for (const char* limit : {"1", "2", "0", "many"}) {
+      ScopedEnv threads("DXTEX_THREADS", limit);
+      EXPECT_EQ(Convert(src, format, true, m_dir.file("limited.dds")), free) << format << " " << limit;
+    }
+  }
+}
+
 // The program passes Windows paths; they go through the path layer.
 TEST_F(DxtexTest, WindowsPathsAndTheProgramsCommandLineWork) {
   ScopedEnv drives("TALLOWMERE_DRIVES", ("T=" + m_dir.path()).c_str());

@@ -799,7 +799,7 @@ TEST_F(ExampleDocumentBuild, StructureAndGrassEffectTextureReachTheLibrary) {
   EXPECT_TRUE(entry.count("clubhouse_roof.tga"));
   ExpectExampleTextureTable(lib);
   // The grass-effect texture is converted with alpha.
-  const std::string dds = ReadText(File("dat/grass_blades.tga.dds.src"));
+  const std::string dds = ReadText(DdsOf(File("dat"), "grass_blades.tga") + ".src");
   EXPECT_NE(dds.find("DXT3"), std::string::npos) << dds;
 
   // Registered under the document's own GUID, from its settings.

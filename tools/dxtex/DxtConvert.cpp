@@ -1,6 +1,7 @@
 #include "tools/dxtex/DxtConvert.h"
 
-#include <sched.h>
+#include <pthread.h>
+#include <signal.h>
 #include <squish.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,6 +20,7 @@
 #include "platform/util/Dib.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Path.h"
+#include "platform/win/Process.h"
 
 namespace dxtex {
 namespace {
@@ -128,17 +131,9 @@ void CompressBlockRow(const uint8_t* rgba, int width, int height, int blockRow, 
 // microseconds a block, about what starting a thread costs.
 constexpr int kBlocksPerWorker = 32;
 
-// The processors this process may run on (fewer than the machine's under a
-// CPU mask or a container's limit).
-int UsableCores() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 int WorkerCount(int blocks, int blockRows) {
-  static const int cores = UsableCores();
-  return std::max(1, std::min({cores, blockRows, blocks / kBlocksPerWorker}));
+  static const int limit = ThreadLimit(std::getenv(kThreadsVariable), UsableCores());
+  return std::max(1, std::min({limit, blockRows, blocks / kBlocksPerWorker}));
 }
 
 // Compresses one level. Blocks do not depend on each other, so block rows are
@@ -180,6 +175,15 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+int ThreadLimit(const char* value, int cores) {
+  if (value && *value) {
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (*end == '\0' && n >= 1) return static_cast<int>(std::min<long>(n, cores));
+  }
+  return cores;
+}
 
 bool LoadSourceImage(const std::string& path, RgbaImage& image, std::string& error) {
   image = RgbaImage{};
@@ -270,13 +274,29 @@ bool ParseFormatWord(std::string_view word, DdsFormat& format) {
   return false;
 }
 
+// Commits the file with the signals that end the tool held off: replacing
+// a file takes a name in between and a rename, and an end between the two
+// would leave that name behind. A signal that came meanwhile ends the tool
+// once the file is in place.
+static bool CommitWhole(AtomicFile& file) {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, sig);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+  const bool ok = file.Commit();
+  const int e = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = e;
+  return ok;
+}
+
 bool ConvertTexture(const std::string& source, DdsFormat format, bool mipChain, const std::string& target,
                     std::string& error) {
   RgbaImage image;
   if (!LoadSourceImage(source, image, error)) return false;
   const std::vector<uint8_t> bytes = EncodeDds(image, format, mipChain);
   AtomicFile file;
-  if (!file.Open(target) || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+  if (!file.Open(target) || !file.Write(bytes.data(), bytes.size()) || !CommitWhole(file)) {
     const int e = errno;
     error = "cannot write " + Quoted(target) + ": " + std::strerror(e ? e : EIO);
     return false;

@@ -32,6 +32,14 @@ struct RgbaImage {
   bool alpha = false;  // the source carried an alpha channel (else every alpha is 255)
 };
 
+// The environment variable that caps the threads of one conversion: a
+// program that runs several conversions at once shares the cores out
+// among them. Without it the tool uses every core it may run on.
+constexpr const char* kThreadsVariable = "DXTEX_THREADS";
+// The threads one conversion may use: the value of the variable when it is a
+// whole number from 1 up (at most `cores`), else `cores`.
+int ThreadLimit(const char* value, int cores);
+
 // Reads a BMP (told by its "BM" signature) or else a TGA file through the path
 // layer. Palettised, 16-, 24- and 32-bit images; alpha comes from 32-bit and
 // alpha-bit TGA files and from 32-bit BMP files whose header has an alpha

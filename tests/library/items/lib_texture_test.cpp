@@ -291,8 +291,8 @@ TEST_F(LibTextureTest, AnAlphaTextureIsConvertedWithDxt3) {
   WriteEntryOf(*alpha, m_dir, 0);
   WriteEntryOf(*solid, m_dir, 0);
   DdsFile leaf, stone;
-  ASSERT_EQ(leaf.Load(File("leaf.tga.dds")), DdsFile::Status::Ok);
-  ASSERT_EQ(stone.Load(File("stone.tga.dds")), DdsFile::Status::Ok);
+  ASSERT_EQ(leaf.Load(DdsOf(m_dir.path(), "leaf.tga")), DdsFile::Status::Ok);
+  ASSERT_EQ(stone.Load(DdsOf(m_dir.path(), "stone.tga")), DdsFile::Status::Ok);
   EXPECT_EQ(leaf.Format(), DdsFormat::Dxt3);
   EXPECT_EQ(stone.Format(), DdsFormat::Dxt1);
 }

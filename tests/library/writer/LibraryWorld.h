@@ -17,8 +17,12 @@
 
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
+#include "library/items/Lib3DObject.h"
+#include "library/items/Lib3DTree.h"
+#include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
+#include "library/writer/LibWriter.h"
 #include "library/writer/LibraryCheck.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/coursedata/LibraryC.h"
@@ -121,6 +125,22 @@ protected:
 
   std::string File(const std::string& name) const { return m_dir.file(name); }
   std::string Out(const std::string& name) const { return m_out + "/" + name; }
+
+  // Hands every list of the document to a writer and writes the library.
+  bool Write(const std::string& target, const char* name = "Test Library") {
+    CLibWriter writer(m_doc.m_LibraryGuid, &m_doc, name);
+    for (int i = 0; i < m_doc.m_Trees.GetSize(); ++i) writer.AddTree(dynamic_cast<CLib3DTree*>(m_doc.m_Trees[i]));
+    for (int i = 0; i < m_doc.m_Structures.GetSize(); ++i)
+      writer.AddObject(dynamic_cast<CLib3DObject*>(m_doc.m_Structures[i]));
+    for (int i = 0; i < m_doc.m_Textures.GetSize(); ++i)
+      writer.AddTexture(dynamic_cast<CLibTexture*>(m_doc.m_Textures[i]));
+    for (int i = 0; i < m_doc.m_GrassTextures.GetSize(); ++i)
+      writer.AddEffectTexture(dynamic_cast<CLibTexture*>(m_doc.m_GrassTextures[i]));
+    for (int i = 0; i < m_doc.m_SkyDomes.GetSize(); ++i)
+      writer.AddSkyDome(dynamic_cast<CLibSkyDome*>(m_doc.m_SkyDomes[i]));
+    for (int i = 0; i < m_doc.m_Sounds.GetSize(); ++i) writer.AddSound(dynamic_cast<CLibSound*>(m_doc.m_Sounds[i]));
+    return writer.WriteLibrary(target.c_str());
+  }
 
   // A picture of 8 by 8 pixels in the scratch folder (TGA by its extension,
   // 32 bits with an alpha channel when asked), its path.

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,22 +41,6 @@ constexpr const char* kUnableToOpen =
 
 class LibWriterTest : public LibraryWorld {
 protected:
-  // Hands every list of the document to a writer and writes the library.
-  bool Write(const std::string& target, const char* name = "Test Library") {
-    CLibWriter writer(m_doc.m_LibraryGuid, &m_doc, name);
-    for (int i = 0; i < m_doc.m_Trees.GetSize(); ++i) writer.AddTree(dynamic_cast<CLib3DTree*>(m_doc.m_Trees[i]));
-    for (int i = 0; i < m_doc.m_Structures.GetSize(); ++i)
-      writer.AddObject(dynamic_cast<CLib3DObject*>(m_doc.m_Structures[i]));
-    for (int i = 0; i < m_doc.m_Textures.GetSize(); ++i)
-      writer.AddTexture(dynamic_cast<CLibTexture*>(m_doc.m_Textures[i]));
-    for (int i = 0; i < m_doc.m_GrassTextures.GetSize(); ++i)
-      writer.AddEffectTexture(dynamic_cast<CLibTexture*>(m_doc.m_GrassTextures[i]));
-    for (int i = 0; i < m_doc.m_SkyDomes.GetSize(); ++i)
-      writer.AddSkyDome(dynamic_cast<CLibSkyDome*>(m_doc.m_SkyDomes[i]));
-    for (int i = 0; i < m_doc.m_Sounds.GetSize(); ++i) writer.AddSound(dynamic_cast<CLibSound*>(m_doc.m_Sounds[i]));
-    return writer.WriteLibrary(target.c_str());
-  }
-
   // The bytes of a built-in bitmap's file as the program writes it out.
   std::vector<uint8_t> BuiltinBytes(UINT id) {
     CLibBmp* bitmap = BuiltinBitmaps::BitmapOf(id);
@@ -420,7 +407,7 @@ TEST_F(LibWriterTest, ConvertedTexturesUseDxt3ForAlphaAndGrassEffectAndDxt1Other
   EXPECT_EQ(DdsFourCC(f.LengthPayload(kTextureImages, 1)), "DXT3");
   EXPECT_EQ(DdsFourCC(f.LengthPayload(kGrassTextures, 0)), "DXT3");
   EXPECT_EQ(DdsFourCC(f.LengthPayload(kLieBitmaps, 0)), "DXT1");
-  EXPECT_EQ(f.LengthPayload(kTextureImages, 0), ReadBytes(m_dat + "/opaque.tga.dds"));
+  EXPECT_EQ(f.LengthPayload(kTextureImages, 0), ReadBytes(DdsOf(m_dat, "opaque.tga")));
   EXPECT_TRUE(GetConvertToDDS());
   EXPECT_FALSE(GetGrassEffectSwitch());
 }
@@ -546,13 +533,48 @@ TEST_F(LibWriterTest, ASecondRunReplacesTheLibrary) {
   EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"lib.QZB"});
 }
 
-TEST_F(LibWriterTest, ADataFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
+TEST_F(LibWriterTest, AMissingDatFolderStopsNoBuildThatConvertsNothing) {
+  // The payloads go straight into the library file: nothing is kept in the
+  // Dat folder unless a picture is converted there.
   m_doc.WritePath("Dat File", File("missing-folder/library.dat").c_str());
-  m_prompts->Answer(PromptKind::Message, IDOK, "Unable to create temporary file", "Error");
-  EXPECT_FALSE(Write(Out("nodata.QZB")));
-  EXPECT_FALSE(tpath::Exists(Out("nodata.QZB")));
-  EXPECT_EQ(RegisteredLibraries(), std::vector<std::string>{});
-  EXPECT_NE(m_log.Text().find("Unable to create temporary file"), std::string::npos);
+  AddTexture("grass.tga", TextureTypeFlags::kFairway);
+  ASSERT_TRUE(Write(Out("nodata.QZB")));
+  ExpectValid(Out("nodata.QZB"));
+  EXPECT_FALSE(tpath::Exists(File("missing-folder")));
+  EXPECT_EQ(m_log.Text(), "");
+}
+
+// The bytes this process has read and written through system calls so far
+// (/proc/self/io); false where the system does not count them.
+static bool ProcessIo(long long& read, long long& written) {
+  std::ifstream in("/proc/self/io");  // a file of no size: read as a stream
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t r = text.find("rchar: "), w = text.find("wchar: ");
+  if (r == std::string::npos || w == std::string::npos) return false;
+  read = std::atoll(text.c_str() + r + 7);
+  written = std::atoll(text.c_str() + w + 7);
+  return true;
+}
+
+TEST_F(LibWriterTest, EveryPayloadIsReadOnceAndWrittenOnce) {
+  const std::string payload(4 << 20, 'w');
+  AddSound("long.wav", payload);
+  AddTexture("grass.tga", TextureTypeFlags::kFairway);
+  long long read0 = 0, written0 = 0, read1 = 0, written1 = 0;
+  if (!ProcessIo(read0, written0)) GTEST_SKIP() << "this system does not count a process's input and output";
+  ASSERT_TRUE(Write(Out("once.QZB")));
+  ASSERT_TRUE(ProcessIo(read1, written1));
+  const long long size = tpath::FileSize(Out("once.QZB"));
+  ASSERT_GT(size, static_cast<long long>(payload.size()));
+  // The sound's 4 MiB are most of the library; a payload kept in a data file
+  // of its own and copied behind the directory would be read and written twice.
+  EXPECT_LT(written1 - written0, size + size / 4);
+  EXPECT_LT(read1 - read0, static_cast<long long>(payload.size()) + size / 4);
+  ExpectValid(Out("once.QZB"));
+  LibraryFile f(Out("once.QZB"));
+  ASSERT_TRUE(f.open);
+  const std::vector<uint8_t> sound = f.Payload(kSounds, 0);
+  EXPECT_EQ(std::string(sound.begin(), sound.end()), payload);
 }
 
 TEST_F(LibWriterTest, AFolderThatCannotTakeTheLibraryIsReported) {
@@ -592,22 +614,3 @@ TEST(RelocateDirectory, ARecordWhoseOffsetsDifferIsLoggedAndMovedAllTheSame) {
   EXPECT_EQ(log.Text(), "Corupt file\r\n");
 }
 
-TEST(OpenDataFile, EachRunGetsAFileOfItsOwnThatLeavesNoName) {
-  TempDir dir;
-  const int first = OpenDataFile(dir.path().c_str());
-  const int second = OpenDataFile((dir.path() + "/").c_str());
-  ASSERT_GE(first, 0);
-  ASSERT_GE(second, 0);
-  ASSERT_EQ(::write(first, "first", 5), 5);
-  ASSERT_EQ(::write(second, "2", 1), 1);
-  struct stat a {}, b {};
-  ASSERT_EQ(::fstat(first, &a), 0);
-  ASSERT_EQ(::fstat(second, &b), 0);
-  EXPECT_NE(a.st_ino, b.st_ino);
-  EXPECT_EQ(a.st_size, 5);  // the other run's write did not reach it
-  EXPECT_EQ(a.st_nlink, 0u);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-  ::close(first);
-  ::close(second);
-  EXPECT_EQ(OpenDataFile((dir.path() + "/missing/").c_str()), -1);
-}

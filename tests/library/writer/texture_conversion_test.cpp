@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -30,17 +31,6 @@ namespace {
 void SetTime(const std::string& path, time_t seconds) {
   timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  return lines;
 }
 
 DdsFormat FormatOf(const CString& dds) {
@@ -77,7 +67,10 @@ protected:
   }
   size_t Runs() { return tpath::Exists(m_runs) ? Lines(ReadText(m_runs)).size() : 0; }
 
-  CString Dds(const char* name = "grass.tga") { return CString(m_dir.file("dat/") + name + ".dds"); }
+  // The ".dds" of the picture converted in that format (the test's grass.tga by default).
+  CString Dds(const char* format = kDxt1, const std::string& source = "") {
+    return DdsPathFor(CString(m_dir.file("dat/")), "grass.tga", CString(source.empty() ? m_source : source), format);
+  }
 
   TempDir m_dir;
   ItemSwitchesScope m_switches;
@@ -101,9 +94,28 @@ TEST(TextureConversionSwitches, ReturnThePreviousValue) {
   EXPECT_TRUE(SetGrassEffectSwitch(false));
 }
 
-TEST(TextureConversionNames, DdsIsTheFileNameAndDdsInTheDatFolder) {
-  EXPECT_EQ(DdsPathFor("C:\\Dat\\", "grass.tga"), "C:\\Dat\\grass.tga.dds");
-  EXPECT_EQ(DdsPathFor("", "rock.bmp"), "rock.bmp.dds");
+TEST(TextureConversionNames, TheDdsIsNamedByTheFileNameTheSourceAndTheFormat) {
+  TempDir dir;
+  tpath::MakeDir(dir.file("a"));
+  tpath::MakeDir(dir.file("b"));
+  WriteText(dir.file("a/Grass.tga"), "a");
+  WriteText(dir.file("b/grass.tga"), "b");
+  const CString a = CString(dir.file("a/Grass.tga")), b = CString(dir.file("b/grass.tga"));
+  const CString dds = DdsPathFor("C:\\Dat\\", "Grass.tga", a, kDxt1);
+  // "<folder><file name>.<16 hex digits>.dds"
+  ASSERT_EQ(dds.GetLength(), int(std::strlen("C:\\Dat\\Grass.tga.") + 16 + 4)) << dds.c_str();
+  EXPECT_EQ(dds.Left(17), "C:\\Dat\\Grass.tga.");
+  EXPECT_EQ(dds.Right(4), ".dds");
+  EXPECT_EQ(DdsPathFor("", "rock.bmp", a, kDxt1).Left(9), "rock.bmp.");
+  // One file however it is spelled; another file, or the other format, another ".dds".
+  EXPECT_EQ(DdsPathFor("C:\\Dat\\", "Grass.tga", CString(dir.file("A/GRASS.TGA")), kDxt1), dds);
+  EXPECT_NE(DdsPathFor("C:\\Dat\\", "Grass.tga", b, kDxt1), dds);
+  EXPECT_NE(DdsPathFor("C:\\Dat\\", "Grass.tga", a, kDxt3), dds);
+  // A file name too long for the number is cut so that the record's name still fits.
+  const std::string longName(300, 'x');
+  const CString cut = DdsPathFor("", CString(longName + ".tga"), a, kDxt1);
+  EXPECT_EQ(cut.GetLength() + int(std::strlen(kDdsRecordExtension)), 255);
+  EXPECT_NE(cut, DdsPathFor("", CString(longName + ".tga"), b, kDxt1));
 }
 
 TEST_F(TextureConversionTest, WithoutConversionOrForADdsTheSourceItselfIsTheOutput) {
@@ -140,7 +152,7 @@ TEST_F(TextureConversionTest, ConvertsWithDxt1AndDxt3AsTheFlagsAndTheSwitchSay) 
   for (const Case& c : kCases) {
     SetGrassEffectSwitch(c.grass);
     CString out = bmp.GetOutputFile(c.flags);
-    EXPECT_EQ(out, Dds());
+    EXPECT_EQ(out, Dds(c.format == DdsFormat::Dxt1 ? kDxt1 : kDxt3));
     EXPECT_EQ(FormatOf(out), c.format) << c.flags << " " << c.grass;
   }
   EXPECT_EQ(m_log.Text(), "");
@@ -184,7 +196,7 @@ TEST_F(TextureConversionTest, AReusedDdsNeedsNoTool) {
   EXPECT_EQ(ReadBytes(out.str()), made);
 }
 
-TEST_F(TextureConversionTest, AnotherSourceWithTheSameNameIsConvertedAgain) {
+TEST_F(TextureConversionTest, AnotherSourceWithTheSameNameHasADdsOfItsOwn) {
   UseFakeTool("0", true);
   CLibBmp first;
   first.Load(m_source.c_str());
@@ -192,13 +204,32 @@ TEST_F(TextureConversionTest, AnotherSourceWithTheSameNameIsConvertedAgain) {
   tpath::MakeDir(m_dir.file("other"));
   std::string other = m_dir.file("other/grass.tga");
   WriteTga(other, 8, 8);
-  SetTime(other, std::time(nullptr) - 1000);  // older than the ".dds"
+  SetTime(other, std::time(nullptr) - 1000);  // older than the first ".dds"
   CLibBmp second;
   second.Load(other.c_str());
-  EXPECT_EQ(second.GetOutputFile(0), Dds());
+  EXPECT_EQ(second.GetOutputFile(0), Dds(kDxt1, other));
+  EXPECT_NE(Dds(kDxt1, other), Dds());
   EXPECT_EQ(Runs(), 2u);
+  // Each stays up to date for its own source: neither is converted again.
   EXPECT_EQ(first.GetOutputFile(0), Dds());
-  EXPECT_EQ(Runs(), 3u);  // and back: the record names the other source now
+  EXPECT_EQ(second.GetOutputFile(0), Dds(kDxt1, other));
+  EXPECT_EQ(Runs(), 2u);
+}
+
+TEST_F(TextureConversionTest, ARecordThatNamesAnotherSourceMakesTheDdsStale) {
+  UseFakeTool("0", true);
+  CLibBmp bmp;
+  bmp.Load(m_source.c_str());
+  ASSERT_EQ(bmp.GetOutputFile(0), Dds());
+  // A ".dds" of this name that another source's conversion left (a copied
+  // Dat folder, say) is not taken for this picture's.
+  std::string record = ReadText(Dds().str() + ".src");
+  const size_t at = record.find(tpath::Resolve(m_source));
+  ASSERT_NE(at, std::string::npos);
+  record.replace(at, tpath::Resolve(m_source).size(), m_dir.file("elsewhere/grass.tga"));
+  WriteText(Dds().str() + ".src", record);
+  EXPECT_EQ(bmp.GetOutputFile(0), Dds());
+  EXPECT_EQ(Runs(), 2u);
 }
 
 TEST_F(TextureConversionTest, AMissingToolIsToldAndAbandonsTheCommand) {
@@ -248,28 +279,31 @@ TEST_F(TextureConversionTest, AFailedConversionIsLoggedAndNotEmbedded) {
   std::vector<std::string> lines = Lines(m_log.Text());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("could not convert"), std::string::npos);
-  EXPECT_NE(lines[0].find("grass.tga.dds"), std::string::npos);
+  EXPECT_NE(lines[0].find(Dds().str()), std::string::npos);
   EXPECT_NE(lines[0].find("exit code 1"), std::string::npos);
 }
 
-TEST_F(TextureConversionTest, AStaleDdsIsNotEmbeddedWhenItsConversionFailsAndStaysForItsOwnFormat) {
+TEST_F(TextureConversionTest, AStaleDdsIsNotEmbeddedWhenItsConversionFailsAndIsLeftInPlace) {
   UseFakeTool("0", true);
   CLibBmp bmp;
   bmp.Load(m_source.c_str());
   ASSERT_EQ(bmp.GetOutputFile(0), Dds());
   const std::string record = ReadText(Dds().str() + ".src");
+  SetTime(m_source, std::time(nullptr) + 100);  // the source is newer: the ".dds" is stale
   for (const char* exitCode : {"1", "0"}) {  // "0": the tool "succeeded" but left nothing
     UseFakeTool(exitCode, false);
-    EXPECT_EQ(bmp.GetOutputFile(1), "") << exitCode;  // Alpha: the DXT1 file of before does not do
+    EXPECT_EQ(bmp.GetOutputFile(0), "") << exitCode;
     // Nothing is removed before a conversion, so a build that is reading the
     // ".dds" still finds it; the record still describes it.
     EXPECT_EQ(ReadText(Dds().str()), "fake dds");
     EXPECT_EQ(ReadText(Dds().str() + ".src"), record);
   }
-  EXPECT_EQ(bmp.GetOutputFile(0), Dds());  // DXT1 again: the file of before is right for it
-  EXPECT_EQ(Runs(), 3u);
+  // The other format fails on its own ".dds" and leaves this one alone.
+  EXPECT_EQ(bmp.GetOutputFile(1), "");
+  EXPECT_EQ(Runs(), 4u);
   EXPECT_EQ(FilesIn(m_dir.file("dat")),
-            (std::vector<std::string>{".tallowmere.lock", "grass.tga.dds", "grass.tga.dds.src"}));
+            (std::vector<std::string>{".tallowmere.lock", tpath::NameOf(Dds().view()),
+                                      tpath::NameOf(Dds().view()) + ".src"}));
 }
 
 TEST_F(TextureConversionTest, ThePayloadOfAConvertedBitmapIsTheDds) {

@@ -246,6 +246,24 @@ TEST(DibRecords, HeaderFieldOffsets) {
   EXPECT_EQ(offsetof(RGBQUAD, rgbRed), 2u);
 }
 
+// The header probe answers as the full reader does: the same status, and
+// the same alpha flag (none for a picture that does not load).
+void ExpectProbeAgrees(std::span<const uint8_t> bytes, const std::string& what) {
+  CDib dib;
+  const bool loaded = dib.LoadTarga(bytes);
+  bool alpha = !loaded;  // a probe that leaves it alone is caught
+  EXPECT_EQ(CDib::ProbeTarga(bytes, &alpha), dib.LastStatus()) << what;
+  EXPECT_EQ(alpha, loaded && dib.HasAlpha()) << what;
+}
+
+void ExpectProbeAgrees(const std::string& path) {
+  CDib dib;
+  const bool loaded = dib.LoadTarga(path.c_str());
+  bool alpha = !loaded;
+  EXPECT_EQ(CDib::ProbeTarga(path.c_str(), &alpha), dib.LastStatus()) << path;
+  EXPECT_EQ(alpha, loaded && dib.HasAlpha()) << path;
+}
+
 // Every origin, depth and packing of one picture loads to the same pixels:
 // row 0 is the bottom row of the picture, column 0 its left column.
 TEST(DibTarga, EveryOriginAndPackingGivesTheSamePixels) {
@@ -260,6 +278,7 @@ TEST(DibTarga, EveryOriginAndPackingGivesTheSamePixels) {
     SCOPED_TRACE(Describe(o));
     std::string path = dir.file("pic.tga");
     WriteBytes(path, MakeTga(pic, o));
+    ExpectProbeAgrees(path);
     CDib dib;
     ASSERT_TRUE(dib.LoadTarga(path.c_str()));
     EXPECT_EQ(dib.Width(), 4);
@@ -284,6 +303,7 @@ TEST(DibTarga, SixteenBitsExpandAndTheirAlphaBitCounts) {
     for (bool rle : {false, true}) {
       std::string path = dir.file("p16.tga");
       WriteBytes(path, MakeTga(pic, {16, false, false, rle, c.alphaBits}));
+      ExpectProbeAgrees(path);
       CDib dib;
       ASSERT_TRUE(dib.LoadTarga(path.c_str()));
       EXPECT_EQ(dib.Bpp(), c.bpp);
@@ -304,6 +324,7 @@ TEST(DibTarga, HandWrittenRlePacketsDecode) {
   v.insert(v.end(), {0x83, 0, 0, 255, 0x01, 0, 255, 0, 255, 0, 0});
   std::string path = dir.file("rle.tga");
   WriteBytes(path, v);
+  ExpectProbeAgrees(path);
   CDib dib;
   ASSERT_TRUE(dib.LoadTarga(path.c_str()));
   const RGBA red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
@@ -324,6 +345,7 @@ TEST(DibTarga, ImageIdAndUnusedColourMapAreSkipped) {
   v.insert(v.end(), {'a', 'b', 'c', 1, 2, 3, 4, 5, 6, 10, 20, 30});
   std::string path = dir.file("id.tga");
   WriteBytes(path, v);
+  ExpectProbeAgrees(path);
   CDib dib;
   ASSERT_TRUE(dib.LoadTarga(path.c_str()));
   EXPECT_EQ(PixelOf(dib, 0, 0), (RGBA{30, 20, 10, 255}));
@@ -369,6 +391,8 @@ TEST(DibTarga, BadFilesFailWithTheirReason) {
     SCOPED_TRACE(c.what);
     std::string path = dir.file("bad.tga");
     WriteBytes(path, c.bytes);
+    ExpectProbeAgrees(path);
+    ExpectProbeAgrees(c.bytes, c.what);
     CDib dib;
     EXPECT_FALSE(dib.LoadTarga(path.c_str()));
     EXPECT_EQ(dib.LastStatus(), c.status) << CDib::StatusText(dib.LastStatus());
@@ -378,6 +402,8 @@ TEST(DibTarga, BadFilesFailWithTheirReason) {
   CDib dib;
   EXPECT_FALSE(dib.LoadTarga(dir.file("missing.tga").c_str()));
   EXPECT_EQ(dib.LastStatus(), Status::CannotOpen);
+  ExpectProbeAgrees(dir.file("missing.tga"));
+  EXPECT_EQ(CDib::ProbeTarga(nullptr, nullptr), Status::CannotOpen);
   EXPECT_FALSE(dib.LoadTarga(nullptr));
 }
 
@@ -419,6 +445,7 @@ TEST(DibTruncation, EveryPrefixOfEachFormatFails) {
     // In memory, as the path-based loads read the file.
     for (size_t n = 0; n < f.bytes.size(); ++n) {
       const std::span<const uint8_t> prefix(f.bytes.data(), n);
+      ExpectProbeAgrees(prefix, "prefix of " + std::to_string(n) + " bytes");
       CDib dib;
       BOOL ok = f.targa ? dib.LoadTarga(prefix) : dib.Load(prefix);
       EXPECT_FALSE(ok) << "prefix of " << n << " bytes";
@@ -434,9 +461,59 @@ TEST(DibTruncation, EveryPrefixOfEachFormatFails) {
     ASSERT_EQ(fromFile.Width(), fromBytes.Width());
     ASSERT_EQ(fromFile.Height(), fromBytes.Height());
     EXPECT_EQ(std::memcmp(fromFile.Bits(), fromBytes.Bits(), size_t(fromFile.Stride()) * size_t(fromFile.Height())), 0);
+    ExpectProbeAgrees(path);
     WriteBytes(path, std::vector<uint8_t>(f.bytes.begin(), f.bytes.end() - 1));
     EXPECT_FALSE(f.targa ? fromFile.LoadTarga(path.c_str()) : fromFile.Load(path.c_str()));
+    ExpectProbeAgrees(path);
   }
+}
+
+// The pictures the fuzzer starts from (written by the program's own writers,
+// as its seed maker writes them), every prefix of each and each of them with
+// one header byte changed: the probe says what the full reader says.
+TEST(DibProbe, AgreesWithTheFullReaderOnTheFuzzSeedsCutAndChanged) {
+  std::vector<std::vector<uint8_t>> seeds;
+  const struct {
+    int w, h, bpp;
+  } kSizes[] = {{3, 2, 1}, {5, 3, 4}, {4, 4, 8}, {3, 3, 16}, {5, 2, 24}, {2, 3, 32}};
+  for (const auto& size : kSizes) {
+    CDib dib;
+    ASSERT_TRUE(dib.Create(size.w, size.h, size.bpp));
+    for (int y = 0; y < size.h; ++y)
+      for (int i = 0; i < dib.Stride(); ++i) dib.Bits()[y * dib.Stride() + i] = uint8_t(y * 31 + i * 7);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(dib.BmpBytes(bytes));
+    seeds.push_back(bytes);
+    if (size.bpp >= 24) {
+      ASSERT_TRUE(dib.TargaBytes(bytes));
+      seeds.push_back(bytes);
+    }
+  }
+  seeds.push_back({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20, 0x82, 1, 2, 3, 0x00, 4, 5, 6});
+  seeds.push_back(MakeTga(Sample(), {16, false, false, true, 1}));
+
+  TempDir dir;
+  int loaded = 0;
+  for (size_t k = 0; k < seeds.size(); ++k) {
+    const std::vector<uint8_t>& seed = seeds[k];
+    const std::string name = "seed " + std::to_string(k);
+    CDib whole;
+    loaded += whole.LoadTarga(seed) ? 1 : 0;
+    for (size_t n = 0; n <= seed.size(); ++n)
+      ExpectProbeAgrees(std::span<const uint8_t>(seed.data(), n), name + " cut to " + std::to_string(n));
+    for (size_t at = 0; at < std::min<size_t>(seed.size(), 20); ++at)
+      for (int value : {0x00, 0x01, 0x02, 0x0A, 0x10, 0x18, 0x20, 0x40, 0x7F, 0x80, 0xFF}) {
+        std::vector<uint8_t> changed = seed;
+        changed[at] = static_cast<uint8_t>(value);
+        ExpectProbeAgrees(changed, name + " byte " + std::to_string(at) + " = " + std::to_string(value));
+        if (at == 2 || at == 16 || at == 17) {  // type, depth, descriptor: the file road too
+          const std::string path = dir.file("changed.tga");
+          WriteBytes(path, changed);
+          ExpectProbeAgrees(path);
+        }
+      }
+  }
+  EXPECT_EQ(loaded, 4);  // the TGA seeds; a BMP is no TGA
 }
 
 TEST(DibWrite, StoredBytesReadBackToTheSamePicture) {
@@ -631,6 +708,8 @@ TEST(DibBmp, LoadReadsATargaWhileLoadTargaRefusesABmp) {
   EXPECT_TRUE(dib.HasAlpha());
   EXPECT_FALSE(dib.LoadTarga(bmpPath.c_str()));
   EXPECT_EQ(dib.LastStatus(), Status::NotThisFormat);
+  ExpectProbeAgrees(bmpPath);
+  ExpectProbeAgrees(tgaPath);
   EXPECT_FALSE(dib.HasAlpha());
 }
 
