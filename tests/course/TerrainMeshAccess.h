@@ -22,6 +22,7 @@ struct TerrainMeshAccess {
   static int Column(const CTerrainMesh& m, float x) { return m.Column(x); }
   static int Row(const CTerrainMesh& m, float z) { return m.Row(z); }
   static int Column(const CTerrainMesh& m, double x) { return m.Column(x); }
+  static int Row(const CTerrainMesh& m, double z) { return m.Row(z); }
   static float ColumnToWorldX(const CTerrainMesh& m, int column) { return m.ColumnToWorldX(column); }
   static float RowToWorldZ(const CTerrainMesh& m, int row) { return m.RowToWorldZ(row); }
   static int TableValue(const CTerrainMesh& m, float x, float z) { return m.TableValue(x, z); }
