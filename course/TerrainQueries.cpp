@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "course/TerrainMesh.h"
+#include "course/TerrainMeshIndex.h"
 #include "course/TerrainMeshMath.h"
 #include "platform/coursedata/CourseManager.h"
 #include "platform/util/Intersect.h"
@@ -68,6 +69,14 @@ constexpr double kBandRoom = 1.0;
 // Render flags of what the skirt height does not stand on.
 constexpr DWORD kNotGround =
     TextureRenderFlags::kStructure | TextureRenderFlags::kTournamentOnly | TextureRenderFlags::kClampU;
+
+// How far beyond a cell or block the walk over the index looks, for the
+// rounding of the segment's points and of the hit regions.
+double WalkRoom(const RayIndex& index, const double p0[3], const double p1[3]) {
+  double largest = index.scale;
+  for (int a = 0; a < 3; ++a) largest = std::max({largest, 1.0 + std::fabs(p0[a]), 1.0 + std::fabs(p1[a])});
+  return 1e-6 * largest;
+}
 
 bool Finite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -153,14 +162,9 @@ bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], 
   const double H[3] = {p1[0] + t * dx, p1[1] + t * dy, p1[2] + t * dz};
 
   // Project on the plane of the two axes the normal leans on least.
-  int u = 1, w = 2;
-  if (nx * nx >= ny * ny && nx * nx >= nz * nz) {
-    u = 1, w = 2;
-  } else if (ny * ny >= nx * nx && ny * ny >= nz * nz) {
-    u = 0, w = 2;
-  } else {
-    u = 1, w = 0;
-  }
+  static constexpr int kU[3] = {1, 0, 1}, kW[3] = {2, 2, 0};
+  const int dropped = DroppedAxis(nx, ny, nz);
+  const int u = kU[dropped], w = kW[dropped];
   const double pu = P[u], pw = P[w], qu = Q[u], qw = Q[w], ru = R[u], rw = R[w];
   const double hu = H[u], hw = H[w];
   if ((hu < pu && hu < qu && hu < ru) || (hu > pu && hu > qu && hu > ru) || (hw < pw && hw < qw && hw < rw) ||
@@ -201,8 +205,161 @@ bool CTerrainMesh::RayIntersect(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, Te
   const double a[3] = {p0.x, p0.y, p0.z}, b[3] = {p1.x, p1.y, p1.z};
   std::copy(a, a + 3, box.p0);
   std::copy(b, b + 3, box.p1);
+  if (const RayIndex* index = Index(); index && IndexCovers(*index, box))
+    return IndexWalk(*index, box, info, exclude, include, distance);
   const bool band = box.c1 - box.c0 + 1 >= kBandFrom && box.r1 - box.r0 + 1 >= kBandFrom;
   return RayWalk(box, info, exclude, include, distance, band);
+}
+
+bool CTerrainMesh::IndexCovers(const RayIndex& index, const RayBox& box) const {
+  if (box.c0 < 0 || box.r0 < 0 || box.c1 >= index.columns || box.r1 >= index.rows) return false;
+  const double room = WalkRoom(index, box.p0, box.p1);
+  return std::min(box.p0[0], box.p1[0]) - room >= index.columnEdges[static_cast<size_t>(box.c0)] &&
+         std::max(box.p0[0], box.p1[0]) + room <= index.columnEdges[static_cast<size_t>(box.c1) + 1] &&
+         std::min(box.p0[2], box.p1[2]) - room >= index.rowEdges[static_cast<size_t>(box.r0)] &&
+         std::max(box.p0[2], box.p1[2]) + room <= index.rowEdges[static_cast<size_t>(box.r1) + 1];
+}
+
+bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, TerrainHeightInfo& info, DWORD exclude,
+                             DWORD include, double& distance) {
+  // The direction and length as the triangle test takes them; it refuses
+  // every face for a segment without a length.
+  double d[3] = {box.p0[0] - box.p1[0], box.p0[1] - box.p1[1], box.p0[2] - box.p1[2]};
+  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (!(length > 0.0) || !std::isfinite(length)) return false;
+  for (double& v : d) v /= length;
+  const double room = WalkRoom(index, box.p0, box.p1);
+
+  double best = kNoHitYet;
+  int bestFace = -1;
+  uint64_t bestKey = 0;
+  bool bestKeyKnown = false;
+  TerrainHeightInfo::Plane plane{};
+  D3DXVECTOR3 point{};
+  g_seenFaces.Begin();
+  auto test = [&](int face) {
+    if (g_seenFaces.Seen(face)) return;
+    const FaceCorners& corners = index.faces[static_cast<size_t>(face)];
+    const THMapVertex &P = corners.corner[0], &Q = corners.corner[1], &R = corners.corner[2];
+    const float p[3] = {P.x, P.y, P.z}, q[3] = {Q.x, Q.y, Q.z}, r[3] = {R.x, R.y, R.z};
+    if (BoxMisses(p, q, r, box.least, box.greatest)) return;
+    const DWORD flags = FaceFlags(face) & include;
+    if (!flags || (exclude & flags)) return;
+    double t;
+    D3DXVECTOR3 hit;
+    if (!RayIntersectTriangle(p, q, r, box.least, box.greatest, box.p0, box.p1, t, hit)) return;
+    bool nearer = t < best;
+    // Equal distances go to the face the whole box walk meets first.
+    if (t == best && bestFace >= 0 && face != bestFace) {
+      if (!bestKeyKnown) bestKey = WalkKey(bestFace, box), bestKeyKnown = true;
+      nearer = WalkKey(face, box) < bestKey;
+    }
+    if (!nearer) return;
+    best = t;
+    bestFace = face;
+    bestKeyKnown = false;
+    plane = g_lastHitPlane;
+    point = hit;
+  };
+  auto cell = [&](int row, int column) {
+    if (const THMapBucket* bucket = m_ppBuckets[int64_t(row) * m_columns + column]) {
+      const int count = bucket->m_faceCount;
+      for (int k = 0; k < count; ++k) __builtin_prefetch(&index.faces[static_cast<size_t>(bucket->m_faces[k])]);
+      for (int k = count - 1; k >= 0; --k) test(bucket->m_faces[k]);
+    }
+    if (index.extraStart.empty()) return;
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(index.columns) + static_cast<size_t>(column);
+    for (uint32_t e = index.extraStart[at]; e < index.extraStart[at + 1]; ++e) {
+      const int face = index.extraFaces[e];
+      // Only a face of some cell of the box is the box walk's.
+      if (WalkKey(face, box) != UINT64_MAX) test(face);
+    }
+  };
+
+  // A node: block (i, j) of level k, and where the segment enters it.
+  struct Node {
+    int level, i, j;
+    double enter;
+  };
+  // Whether the segment, widened by `room`, meets the block within the
+  // box's cells and the block's heights; `enter` gets where it does first.
+  auto reach = [&](int level, int i, int j, double& enter) {
+    const RayIndex::Level& at = index.levels[static_cast<size_t>(level)];
+    const HeightRange& heights =
+        at.ranges[static_cast<size_t>(i) * static_cast<size_t>(at.columns) + static_cast<size_t>(j)];
+    if (!(heights.low <= heights.high)) return false;
+    const int64_t r0 = std::max<int64_t>(box.r0, int64_t(i) << level);
+    const int64_t r1 = std::min<int64_t>(box.r1, ((int64_t(i) + 1) << level) - 1);
+    const int64_t c0 = std::max<int64_t>(box.c0, int64_t(j) << level);
+    const int64_t c1 = std::min<int64_t>(box.c1, ((int64_t(j) + 1) << level) - 1);
+    if (r0 > r1 || c0 > c1) return false;
+    const double lo[3] = {index.columnEdges[static_cast<size_t>(c0)], heights.low,
+                          index.rowEdges[static_cast<size_t>(r0)]};
+    const double hi[3] = {index.columnEdges[static_cast<size_t>(c1) + 1], heights.high,
+                          index.rowEdges[static_cast<size_t>(r1) + 1]};
+    double in = 0.0, out = length;
+    for (int a = 0; a < 3; ++a) {
+      const double low = lo[a] - room, high = hi[a] + room;
+      if (d[a] == 0.0) {
+        if (box.p1[a] < low || box.p1[a] > high) return false;
+        continue;
+      }
+      double t1 = (low - box.p1[a]) / d[a], t2 = (high - box.p1[a]) / d[a];
+      if (t1 > t2) std::swap(t1, t2);
+      in = std::max(in, t1);
+      out = std::min(out, t2);
+    }
+    enter = in;
+    return in <= out;
+  };
+
+  // Depth first, nearest block first; a block entered beyond the nearest
+  // hit found holds no nearer one.
+  // A grid of at most 2^28 entries has at most 29 levels, and each level
+  // leaves at most three blocks on the stack.
+  constexpr int kMaxLevels = 32;
+  Node stack[4 * kMaxLevels];
+  int top = 0;
+  auto pushChildren = [&](int level, int i0, int i1, int j0, int j1) {
+    Node found[4];
+    int n = 0;
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) {
+        double enter;
+        if (reach(level, i, j, enter)) found[n++] = Node{level, i, j, enter};
+      }
+    // Farthest first onto the stack, so the nearest comes off it first.
+    for (int k = 1; k < n; ++k)
+      for (int m = k; m > 0 && found[m - 1].enter < found[m].enter; --m) std::swap(found[m - 1], found[m]);
+    for (int k = 0; k < n; ++k) stack[top++] = found[k];
+  };
+  int start = 0;
+  while (start + 1 < static_cast<int>(index.levels.size()) &&
+         ((box.c1 >> start) - (box.c0 >> start) > 1 || (box.r1 >> start) - (box.r0 >> start) > 1))
+    ++start;
+  pushChildren(start, box.r0 >> start, box.r1 >> start, box.c0 >> start, box.c1 >> start);
+  while (top > 0) {
+    const Node node = stack[--top];
+    if (node.enter > best) continue;
+    if (node.level == 0) {
+      cell(node.i, node.j);
+      continue;
+    }
+    const RayIndex::Level& below = index.levels[static_cast<size_t>(node.level) - 1];
+    pushChildren(node.level - 1, 2 * node.i, std::min(2 * node.i + 1, below.rows - 1), 2 * node.j,
+                 std::min(2 * node.j + 1, below.columns - 1));
+  }
+
+  if (bestFace < 0) return false;
+  const FaceCorners& corners = index.faces[static_cast<size_t>(bestFace)];
+  const THMapVertex* const chosen[3] = {&corners.corner[0], &corners.corner[1], &corners.corner[2]};
+  info.plane.a = plane.a;
+  info.plane.b = plane.b;
+  info.plane.c = plane.c;
+  FillFace(bestFace, chosen, info);
+  info.point = TerrainHeightInfo::Point{point.x, point.y, point.z};
+  distance = best;
+  return true;
 }
 
 bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exclude, DWORD include,

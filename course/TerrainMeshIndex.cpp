@@ -1,0 +1,213 @@
+// The build of the index beside the THMap table: the faces' corner records,
+// every face's hit region, the cells' height ranges and their blocks, and
+// the lists of faces whose hit region reaches cells they are not filed in.
+#include "course/TerrainMeshIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "course/TerrainMeshMath.h"
+#include "platform/assettools/Log.h"
+#include "platform/win/LargeMemory.h"
+#include "platform/win/Number.h"
+
+using namespace terrain_mesh;
+
+namespace {
+
+// The most cell visits the build makes, and the most extra listings it
+// keeps, before it gives the index up.
+constexpr int64_t kMaxCellVisits = int64_t(1) << 28;
+constexpr size_t kMaxExtras = size_t(1) << 26;
+
+// The box of the points at which RayIntersectTriangle can accept a face.
+struct HitRegion {
+  double lo[3], hi[3];
+};
+
+// False for a face that never answers (no area, or coordinates that are
+// not numbers or overflow).
+bool FindHitRegion(const FaceCorners& face, HitRegion& region) {
+  const THMapVertex& P = face.corner[0];
+  const THMapVertex& Q = face.corner[1];
+  const THMapVertex& R = face.corner[2];
+  // The normal as the triangle test computes it.
+  const double ux = double(Q.x) - P.x, uy = double(Q.y) - P.y, uz = double(Q.z) - P.z;
+  const double vx = double(R.x) - P.x, vy = double(R.y) - P.y, vz = double(R.z) - P.z;
+  const double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+  const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(area > 0.0) || !std::isfinite(area)) return false;
+  const double unit[3] = {n[0] / area, n[1] / area, n[2] / area};
+  const int a = DroppedAxis(unit[0], unit[1], unit[2]);
+  const int u = a == 0 ? 1 : 0, w = a == 2 ? 1 : 2;
+
+  double largest = 1.0;
+  for (int k = 0; k < 3; ++k) {
+    const double c[3] = {face.corner[k].x, face.corner[k].y, face.corner[k].z};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (k == 0 || c[axis] < region.lo[axis]) region.lo[axis] = c[axis];
+      if (k == 0 || c[axis] > region.hi[axis]) region.hi[axis] = c[axis];
+      largest = std::max(largest, std::fabs(c[axis]));
+    }
+  }
+  const double extent[3] = {region.hi[0] - region.lo[0], region.hi[1] - region.lo[1], region.hi[2] - region.lo[2]};
+  // In the projection the hit lies in the face's box; on the plane over that
+  // box the dropped coordinate moves at most this far beyond the corners'.
+  double reach = (std::fabs(unit[u]) * extent[u] + std::fabs(unit[w]) * extent[w]) / std::fabs(unit[a]);
+  // The edge tolerance lets the hit stand outside the face by barycentric
+  // weights of at most `spill` (the tolerance over the projected doubled
+  // area, with room for the rounding of the edge values); a hit's dropped
+  // coordinate then stays within 2 spill extents of the corners'.
+  const double spill = (1e-5 + 1e-14 * largest * largest) / std::fabs(n[a]);
+  if (spill < 0.25) reach = std::min(reach, 2.0 * spill * extent[a]);
+  const double room = reach + 1e-6 * largest;
+  region.lo[a] -= room;
+  region.hi[a] += room;
+  return true;
+}
+
+// Widens a height range to hold [low, high], rounding outwards to floats.
+void Widen(HeightRange& range, double low, double high) {
+  float lo = static_cast<float>(low), hi = static_cast<float>(high);
+  if (static_cast<double>(lo) > low) lo = std::nextafter(lo, -std::numeric_limits<float>::infinity());
+  if (static_cast<double>(hi) < high) hi = std::nextafter(hi, std::numeric_limits<float>::infinity());
+  range.low = std::min(range.low, lo);
+  range.high = std::max(range.high, hi);
+}
+
+// The cells 0 to count - 1 between `edges` (count + 1 of them, not
+// decreasing) whose span [edges[i], edges[i + 1]] meets [lo, hi]; first >
+// last when none does.
+void CellsMeeting(const std::vector<float>& edges, double lo, double hi, int& first, int& last) {
+  const int count = static_cast<int>(edges.size()) - 1;
+  // The first cell whose upper edge reaches lo, the last whose lower edge
+  // does not pass hi.
+  first = static_cast<int>(std::lower_bound(edges.begin() + 1, edges.end(), lo,
+                                            [](float e, double v) { return static_cast<double>(e) < v; }) -
+                           (edges.begin() + 1));
+  last = static_cast<int>(std::upper_bound(edges.begin(), edges.end() - 1, hi,
+                                           [](double v, float e) { return v < static_cast<double>(e); }) -
+                          edges.begin()) -
+         1;
+  first = std::max(first, 0);
+  last = std::min(last, count - 1);
+}
+
+}  // namespace
+
+void RayIndex::Deleter::operator()(void* block) const { FreeLarge(block); }
+
+void CTerrainMesh::BuildIndex() {
+  RayIndex* index = nullptr;
+  const char* why = "no room for it";
+  try {
+    auto built = std::make_unique<RayIndex>();
+    RayIndex& x = *built;
+    x.rows = m_rows + 1;
+    x.columns = m_columns + 1;
+    const size_t faces = static_cast<size_t>(m_faceCount);
+    x.faces.reset(static_cast<FaceCorners*>(AllocateLarge(sizeof(FaceCorners) * faces)));
+    if (faces > 0 && !x.faces) throw std::bad_alloc();
+    for (size_t f = 0; f < faces; ++f)
+      for (size_t k = 0; k < 3; ++k) x.faces[f].corner[k] = m_pVertices[m_pFaces[3 * f + k]];
+
+    x.columnEdges.resize(static_cast<size_t>(x.columns) + 1);
+    x.rowEdges.resize(static_cast<size_t>(x.rows) + 1);
+    for (size_t c = 0; c < x.columnEdges.size(); ++c) x.columnEdges[c] = ColumnToWorldX(static_cast<int64_t>(c));
+    for (size_t r = 0; r < x.rowEdges.size(); ++r) x.rowEdges[r] = RowToWorldZ(static_cast<int64_t>(r));
+    x.scale = 1.0;
+    for (float e : {x.columnEdges.front(), x.columnEdges.back(), x.rowEdges.front(), x.rowEdges.back()})
+      x.scale = std::max(x.scale, 1.0 + std::fabs(static_cast<double>(e)));
+
+    // The levels, in one block, every range empty.
+    size_t nodes = 0;
+    for (int rows = x.rows, columns = x.columns;; rows = (rows + 1) / 2, columns = (columns + 1) / 2) {
+      x.levels.push_back(RayIndex::Level{rows, columns, nullptr});
+      nodes += static_cast<size_t>(rows) * static_cast<size_t>(columns);
+      if (rows == 1 && columns == 1) break;
+    }
+    x.rangeBlock.reset(static_cast<HeightRange*>(AllocateLarge(sizeof(HeightRange) * nodes)));
+    if (!x.rangeBlock) throw std::bad_alloc();
+    HeightRange* next = x.rangeBlock.get();
+    for (RayIndex::Level& level : x.levels) {
+      level.ranges = next;
+      next += static_cast<size_t>(level.rows) * static_cast<size_t>(level.columns);
+    }
+    std::fill(x.rangeBlock.get(), next,
+              HeightRange{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
+
+    // Each face's hit region into the cells it meets: those it is filed in,
+    // and for a face whose region reaches beyond them, the others as extras.
+    HeightRange* cells = x.levels.front().ranges;
+    std::vector<std::pair<uint32_t, int32_t>> extras;
+    int64_t visits = 0;
+    for (int32_t f = 0; f < m_faceCount; ++f) {
+      FaceCellRange range;
+      HitRegion region;
+      if (!FaceCells(f, range) || !FindHitRegion(x.faces[static_cast<size_t>(f)], region)) continue;
+      for (int axis = 0; axis < 3; ++axis)
+        x.scale = std::max(x.scale, 1.0 + std::max(std::fabs(region.lo[axis]), std::fabs(region.hi[axis])));
+      const bool within = region.lo[0] >= ColumnToWorldX(range.c0) && region.hi[0] <= ColumnToWorldX(int64_t(range.c1) + 1) &&
+                          region.lo[2] >= RowToWorldZ(range.r0) && region.hi[2] <= RowToWorldZ(int64_t(range.r1) + 1);
+      int c0, c1, r0, r1;
+      CellsMeeting(x.columnEdges, region.lo[0], region.hi[0], c0, c1);
+      CellsMeeting(x.rowEdges, region.lo[2], region.hi[2], r0, r1);
+      if (c0 > c1 || r0 > r1) continue;
+      visits += (int64_t(r1) - r0 + 1) * (int64_t(c1) - c0 + 1);
+      if (visits > kMaxCellVisits) {
+        why = "its faces reach too many cells";
+        throw std::bad_alloc();
+      }
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+          const bool filed = range.r0 <= r && r <= range.r1 && range.c0 <= c && c <= range.c1;
+          if (!filed && within) continue;
+          const auto cell = static_cast<uint32_t>(r) * static_cast<uint32_t>(x.columns) + static_cast<uint32_t>(c);
+          if (!filed) {
+            if (extras.size() >= kMaxExtras) {
+              why = "too many faces reach beyond their cells";
+              throw std::bad_alloc();
+            }
+            extras.emplace_back(cell, f);
+          }
+          Widen(cells[cell], region.lo[1], region.hi[1]);
+        }
+    }
+    if (!extras.empty()) {
+      std::stable_sort(extras.begin(), extras.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      x.extraStart.assign(static_cast<size_t>(x.rows) * static_cast<size_t>(x.columns) + 1, 0);
+      for (const auto& [cell, face] : extras) ++x.extraStart[cell + 1];
+      for (size_t i = 1; i < x.extraStart.size(); ++i) x.extraStart[i] += x.extraStart[i - 1];
+      x.extraFaces.reserve(extras.size());
+      for (const auto& [cell, face] : extras) x.extraFaces.push_back(face);
+    }
+
+    // Each block's range holds its four quarters'.
+    for (size_t k = 1; k < x.levels.size(); ++k) {
+      const RayIndex::Level& below = x.levels[k - 1];
+      const RayIndex::Level& level = x.levels[k];
+      for (int i = 0; i < level.rows; ++i)
+        for (int j = 0; j < level.columns; ++j) {
+          HeightRange& range = level.ranges[static_cast<size_t>(i) * static_cast<size_t>(level.columns) +
+                                            static_cast<size_t>(j)];
+          for (int a = 2 * i; a < std::min(2 * i + 2, below.rows); ++a)
+            for (int b = 2 * j; b < std::min(2 * j + 2, below.columns); ++b) {
+              const HeightRange& part =
+                  below.ranges[static_cast<size_t>(a) * static_cast<size_t>(below.columns) + static_cast<size_t>(b)];
+              range.low = std::min(range.low, part.low);
+              range.high = std::max(range.high, part.high);
+            }
+        }
+    }
+    index = built.release();
+  } catch (const std::bad_alloc&) {
+    Error(FormatC("The terrain table's index was not built (%s); its queries walk the table alone.", why).c_str());
+    index = nullptr;
+  }
+  std::memcpy(reinterpret_cast<uint8_t*>(m_ppBuckets) - kTableHeader, &index, sizeof(index));
+}
