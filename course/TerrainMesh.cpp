@@ -149,16 +149,20 @@ void CTerrainMesh::FillFace(int face, const THMapVertex* const corners[3], Terra
 bool CTerrainMesh::TerrainHeightFromTable(double x, double z, DWORD mask, TerrainHeightInfo& info) {
   if (m_useTHMap) return TerrainHeightMapped(x, z, mask, info);
   if (!TableReady()) return false;
-  const int index = EntryIndex(Row(z), Column(x));
-  if (index < 0 || !m_ppBuckets[index]) return false;
-  const THMapBucket* bucket = m_ppBuckets[index];
-  const int count = bucket->m_faceCount;
-  // The index's records hold each face's corners together.
-  const FaceCorners* records = nullptr;
-  if (const RayIndex* built = Index()) {
-    records = built->faces.get();
+  const int row = Row(z), column = Column(x);
+  const int index = EntryIndex(row, column);
+  if (index < 0) return false;
+  // The index's records hold each face's corners together, and most cells
+  // list their faces where no table read is needed to find them.
+  const RayIndex* built = Index();
+  const EntryFaces faces =
+      built && built->Lists(row, column) ? built->Listed(row, column) : EntryFaces(m_ppBuckets[index]);
+  const int count = faces.Count();
+  if (count == 0) return false;
+  const FaceCorners* records = built ? built->faces.get() : nullptr;
+  if (records) {
     for (int k = 0; k < count; ++k) {
-      const auto face = static_cast<size_t>(bucket->m_faces[k]);
+      const auto face = static_cast<size_t>(faces[k]);
       __builtin_prefetch(&records[face]);
       __builtin_prefetch(reinterpret_cast<const uint8_t*>(&records[face]) + sizeof(FaceCorners) - 1);
       __builtin_prefetch(m_pFaceAttributes + face);
@@ -167,7 +171,7 @@ bool CTerrainMesh::TerrainHeightFromTable(double x, double z, DWORD mask, Terrai
     PrefetchBuckets(&index, 1, true);
   }
   for (int k = 0; k < count; ++k) {
-    const int face = bucket->m_faces[k];
+    const int face = faces[k];
     const THMapVertex* v[3];
     if (records) {
       for (int c = 0; c < 3; ++c) v[c] = &records[face].corner[c];

@@ -140,6 +140,28 @@ void CTerrainMesh::BuildIndex() {
     std::fill(x.rangeBlock.get(), next,
               HeightRange{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
 
+    // The cells' faces where they fit.
+    const size_t cellCount = static_cast<size_t>(x.rows) * static_cast<size_t>(x.columns);
+    x.cells.reset(static_cast<CellFaces*>(AllocateLarge(sizeof(CellFaces) * cellCount)));
+    if (!x.cells) throw std::bad_alloc();
+    for (size_t cell = 0; cell < cellCount; ++cell) {
+      CellFaces& record = x.cells[cell];
+      const int64_t entry = int64_t(cell / static_cast<size_t>(x.columns)) * m_columns +
+                            static_cast<int64_t>(cell % static_cast<size_t>(x.columns));
+      const THMapBucket* bucket = m_ppBuckets[entry];
+      if (!bucket) continue;
+      const int count = bucket->m_faceCount;
+      const int32_t* listed = bucket->m_faces;
+      const int32_t least = *std::min_element(listed, listed + count), most = *std::max_element(listed, listed + count);
+      if (count > CellFaces::kFaces || int64_t(most) - least > 0xFFFF) {
+        record.count = CellFaces::kInBucket;
+        continue;
+      }
+      record.base = least;
+      record.count = static_cast<uint8_t>(count);
+      for (int k = 0; k < count; ++k) record.offset[k] = static_cast<uint16_t>(listed[k] - least);
+    }
+
     // Each face's hit region into the cells it meets: those it is filed in,
     // and for a face whose region reaches beyond them, the others as extras.
     HeightRange* cells = x.levels.front().ranges;

@@ -48,6 +48,35 @@ inline int DroppedAxis(double nx, double ny, double nz) {
   return 2;
 }
 
+// The faces of a cell's table entry when they fit, so that a visit finds
+// them at a place it can compute, without reading the table first.
+struct CellFaces {
+  static constexpr int kFaces = 9;
+  static constexpr uint8_t kInBucket = 0xFF;  // too many or too far apart
+  int32_t base;                 // face k is base + offset[k]
+  uint8_t count;                // kInBucket: the entry's bucket lists them
+  uint8_t spare;
+  uint16_t offset[kFaces];      // in the bucket's order
+};
+static_assert(sizeof(CellFaces) == 24);
+
+// The faces of a table entry, from its cell's record or from its bucket.
+class EntryFaces {
+public:
+  EntryFaces() = default;
+  explicit EntryFaces(const CellFaces& cell) : m_base(cell.base), m_offsets(cell.offset), m_count(cell.count) {}
+  explicit EntryFaces(const THMapBucket* bucket)
+      : m_faces(bucket ? bucket->m_faces : nullptr), m_count(bucket ? bucket->m_faceCount : 0) {}
+  int Count() const { return m_count; }
+  int operator[](int k) const { return m_faces ? m_faces[k] : m_base + m_offsets[k]; }
+
+private:
+  const int32_t* m_faces = nullptr;
+  int32_t m_base = 0;
+  const uint16_t* m_offsets = nullptr;
+  int m_count = 0;
+};
+
 class RayIndex {
 public:
   struct Level {
@@ -67,6 +96,7 @@ public:
   // levels[0] is the cells; each next level halves both counts, rounding
   // up, until one node is left.
   std::vector<Level> levels;
+  std::unique_ptr<CellFaces[], Deleter> cells;
   std::unique_ptr<HeightRange[], Deleter> rangeBlock;
   // Faces to test in a cell besides its entry's: extraFaces[extraStart[cell]]
   // up to extraStart[cell + 1]; both empty when no face needs it.
@@ -74,6 +104,17 @@ public:
   std::vector<int32_t> extraFaces;
   // 1 plus the largest coordinate of the grid's corners and of the faces.
   double scale = 1.0;
+
+  // Whether cell (row, column) of the grid has a record that lists its
+  // entry's faces.
+  bool Lists(int64_t row, int64_t column) const {
+    return row >= 0 && row < rows && column >= 0 && column < columns &&
+           cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)].count !=
+               CellFaces::kInBucket;
+  }
+  EntryFaces Listed(int64_t row, int64_t column) const {
+    return EntryFaces(cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)]);
+  }
 };
 
 }  // namespace terrain_mesh

@@ -262,11 +262,10 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, TerrainHe
     point = hit;
   };
   auto cell = [&](int row, int column) {
-    if (const THMapBucket* bucket = m_ppBuckets[int64_t(row) * m_columns + column]) {
-      const int count = bucket->m_faceCount;
-      for (int k = 0; k < count; ++k) __builtin_prefetch(&index.faces[static_cast<size_t>(bucket->m_faces[k])]);
-      for (int k = count - 1; k >= 0; --k) test(bucket->m_faces[k]);
-    }
+    const EntryFaces faces = index.Lists(row, column) ? index.Listed(row, column)
+                                                      : EntryFaces(m_ppBuckets[int64_t(row) * m_columns + column]);
+    for (int k = 0; k < faces.Count(); ++k) __builtin_prefetch(&index.faces[static_cast<size_t>(faces[k])]);
+    for (int k = faces.Count() - 1; k >= 0; --k) test(faces[k]);
     if (index.extraStart.empty()) return;
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(index.columns) + static_cast<size_t>(column);
     for (uint32_t e = index.extraStart[at]; e < index.extraStart[at + 1]; ++e) {
