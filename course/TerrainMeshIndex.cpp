@@ -124,18 +124,25 @@ void CTerrainMesh::BuildIndex() {
       x.scale = std::max(x.scale, 1.0 + std::fabs(static_cast<double>(e)));
 
     // The levels, in one block, every range empty.
-    size_t nodes = 0;
     for (int rows = x.rows, columns = x.columns;; rows = (rows + 1) / 2, columns = (columns + 1) / 2) {
-      x.levels.push_back(RayIndex::Level{rows, columns, nullptr});
-      nodes += static_cast<size_t>(rows) * static_cast<size_t>(columns);
+      if (!x.levels.empty()) x.levels.back().parentColumns = columns;
+      x.levels.push_back(RayIndex::Level{rows, columns, 1, nullptr});
       if (rows == 1 && columns == 1) break;
     }
+    // Every level has four slots for each node of the next one.
+    auto slots = [&](size_t k) {
+      return k + 1 < x.levels.size() ? 4 * static_cast<size_t>(x.levels[k + 1].rows) *
+                                           static_cast<size_t>(x.levels[k + 1].columns)
+                                     : 4;
+    };
+    size_t nodes = 0;
+    for (size_t k = 0; k < x.levels.size(); ++k) nodes += slots(k);
     x.rangeBlock.reset(static_cast<HeightRange*>(AllocateLarge(sizeof(HeightRange) * nodes)));
     if (!x.rangeBlock) throw std::bad_alloc();
     HeightRange* next = x.rangeBlock.get();
-    for (RayIndex::Level& level : x.levels) {
-      level.ranges = next;
-      next += static_cast<size_t>(level.rows) * static_cast<size_t>(level.columns);
+    for (size_t k = 0; k < x.levels.size(); ++k) {
+      x.levels[k].ranges = next;
+      next += slots(k);
     }
     std::fill(x.rangeBlock.get(), next,
               HeightRange{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
@@ -164,7 +171,6 @@ void CTerrainMesh::BuildIndex() {
 
     // Each face's hit region into the cells it meets: those it is filed in,
     // and for a face whose region reaches beyond them, the others as extras.
-    HeightRange* cells = x.levels.front().ranges;
     std::vector<std::pair<uint32_t, int32_t>> extras;
     int64_t visits = 0;
     for (int32_t f = 0; f < m_faceCount; ++f) {
@@ -188,15 +194,14 @@ void CTerrainMesh::BuildIndex() {
         for (int c = c0; c <= c1; ++c) {
           const bool filed = range.r0 <= r && r <= range.r1 && range.c0 <= c && c <= range.c1;
           if (!filed && within) continue;
-          const auto cell = static_cast<uint32_t>(r) * static_cast<uint32_t>(x.columns) + static_cast<uint32_t>(c);
           if (!filed) {
             if (extras.size() >= kMaxExtras) {
               why = "too many faces reach beyond their cells";
               throw std::bad_alloc();
             }
-            extras.emplace_back(cell, f);
+            extras.emplace_back(static_cast<uint32_t>(r) * static_cast<uint32_t>(x.columns) + static_cast<uint32_t>(c), f);
           }
-          Widen(cells[cell], region.lo[1], region.hi[1]);
+          Widen(x.Range(0, r, c), region.lo[1], region.hi[1]);
         }
     }
     if (!extras.empty()) {
@@ -215,12 +220,10 @@ void CTerrainMesh::BuildIndex() {
       const RayIndex::Level& level = x.levels[k];
       for (int i = 0; i < level.rows; ++i)
         for (int j = 0; j < level.columns; ++j) {
-          HeightRange& range = level.ranges[static_cast<size_t>(i) * static_cast<size_t>(level.columns) +
-                                            static_cast<size_t>(j)];
+          HeightRange& range = x.Range(k, i, j);
           for (int a = 2 * i; a < std::min(2 * i + 2, below.rows); ++a)
             for (int b = 2 * j; b < std::min(2 * j + 2, below.columns); ++b) {
-              const HeightRange& part =
-                  below.ranges[static_cast<size_t>(a) * static_cast<size_t>(below.columns) + static_cast<size_t>(b)];
+              const HeightRange& part = x.Range(k - 1, a, b);
               range.low = std::min(range.low, part.low);
               range.high = std::max(range.high, part.high);
             }

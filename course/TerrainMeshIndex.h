@@ -81,7 +81,9 @@ class RayIndex {
 public:
   struct Level {
     int rows, columns;      // nodes; node (i, j) covers cells 2^k i.. and 2^k j..
-    HeightRange* ranges;    // rows * columns, row by row
+    int parentColumns;      // the next level's columns (1 at the top)
+    // Four to a parent, so that a node's quarters share a cache line.
+    HeightRange* ranges;
   };
   struct Deleter {
     void operator()(void* block) const;
@@ -104,6 +106,15 @@ public:
   std::vector<int32_t> extraFaces;
   // 1 plus the largest coordinate of the grid's corners and of the faces.
   double scale = 1.0;
+
+  // The height range of node (i, j) of a level, beside its siblings'.
+  const HeightRange& Range(size_t level, int64_t i, int64_t j) const {
+    const Level& at = levels[level];
+    return at.ranges[static_cast<size_t>(((i >> 1) * at.parentColumns + (j >> 1)) * 4 + (i & 1) * 2 + (j & 1))];
+  }
+  HeightRange& Range(size_t level, int64_t i, int64_t j) {
+    return const_cast<HeightRange&>(static_cast<const RayIndex&>(*this).Range(level, i, j));
+  }
 
   // Whether cell (row, column) of the grid has a record that lists its
   // entry's faces.

@@ -282,35 +282,35 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, TerrainHe
   };
   // Whether the segment, widened by `room`, meets the block within the
   // box's cells and the block's heights; `enter` gets where it does first.
+  // Narrows [in, out] to where the segment lies between low and high in an
+  // axis, both widened by room; false when nothing is left.
+  auto clip = [&](int a, double low, double high, double& in, double& out) {
+    low -= room;
+    high += room;
+    if (d[a] == 0.0) return box.p1[a] >= low && box.p1[a] <= high;
+    double t1 = (low - box.p1[a]) / d[a], t2 = (high - box.p1[a]) / d[a];
+    if (t1 > t2) std::swap(t1, t2);
+    in = std::max(in, t1);
+    out = std::min(out, t2);
+    return in <= out;
+  };
   auto reach = [&](int level, int i, int j, double& enter) {
-    const RayIndex::Level& at = index.levels[static_cast<size_t>(level)];
-    const HeightRange& heights =
-        at.ranges[static_cast<size_t>(i) * static_cast<size_t>(at.columns) + static_cast<size_t>(j)];
-    if (!(heights.low <= heights.high)) return false;
     const int64_t r0 = std::max<int64_t>(box.r0, int64_t(i) << level);
     const int64_t r1 = std::min<int64_t>(box.r1, ((int64_t(i) + 1) << level) - 1);
     const int64_t c0 = std::max<int64_t>(box.c0, int64_t(j) << level);
     const int64_t c1 = std::min<int64_t>(box.c1, ((int64_t(j) + 1) << level) - 1);
     if (r0 > r1 || c0 > c1) return false;
-    const double lo[3] = {index.columnEdges[static_cast<size_t>(c0)], heights.low,
-                          index.rowEdges[static_cast<size_t>(r0)]};
-    const double hi[3] = {index.columnEdges[static_cast<size_t>(c1) + 1], heights.high,
-                          index.rowEdges[static_cast<size_t>(r1) + 1]};
     double in = 0.0, out = length;
-    for (int a = 0; a < 3; ++a) {
-      const double low = lo[a] - room, high = hi[a] + room;
-      if (d[a] == 0.0) {
-        if (box.p1[a] < low || box.p1[a] > high) return false;
-        continue;
-      }
-      double t1 = (low - box.p1[a]) / d[a], t2 = (high - box.p1[a]) / d[a];
-      if (t1 > t2) std::swap(t1, t2);
-      in = std::max(in, t1);
-      out = std::min(out, t2);
-    }
+    // Across first: the heights are the only memory this reads.
+    if (!clip(0, index.columnEdges[static_cast<size_t>(c0)], index.columnEdges[static_cast<size_t>(c1) + 1], in, out) ||
+        !clip(2, index.rowEdges[static_cast<size_t>(r0)], index.rowEdges[static_cast<size_t>(r1) + 1], in, out))
+      return false;
+    const HeightRange& heights = index.Range(static_cast<size_t>(level), i, j);
+    if (!(heights.low <= heights.high) || !clip(1, heights.low, heights.high, in, out)) return false;
     enter = in;
-    return in <= out;
+    return true;
   };
+
 
   // Depth first, nearest block first; a block entered beyond the nearest
   // hit found holds no nearer one.
