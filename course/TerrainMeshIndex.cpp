@@ -123,51 +123,50 @@ void CTerrainMesh::BuildIndex() {
     for (float e : {x.columnEdges.front(), x.columnEdges.back(), x.rowEdges.front(), x.rowEdges.back()})
       x.scale = std::max(x.scale, 1.0 + std::fabs(static_cast<double>(e)));
 
-    // The levels, in one block, every range empty.
+    // The levels, every range empty: the cells' records, then the blocks'
+    // ranges in one block; each level has four places for every node of the
+    // next.
     for (int rows = x.rows, columns = x.columns;; rows = (rows + 1) / 2, columns = (columns + 1) / 2) {
       if (!x.levels.empty()) x.levels.back().parentColumns = columns;
       x.levels.push_back(RayIndex::Level{rows, columns, 1, nullptr});
       if (rows == 1 && columns == 1) break;
     }
-    // Every level has four slots for each node of the next one.
-    auto slots = [&](size_t k) {
-      return k + 1 < x.levels.size() ? 4 * static_cast<size_t>(x.levels[k + 1].rows) *
-                                           static_cast<size_t>(x.levels[k + 1].columns)
-                                     : 4;
+    auto places = [&](size_t k) {
+      return k + 1 < x.levels.size()
+                 ? 4 * static_cast<size_t>(x.levels[k + 1].rows) * static_cast<size_t>(x.levels[k + 1].columns)
+                 : 4;
     };
-    size_t nodes = 0;
-    for (size_t k = 0; k < x.levels.size(); ++k) nodes += slots(k);
-    x.rangeBlock.reset(static_cast<HeightRange*>(AllocateLarge(sizeof(HeightRange) * nodes)));
-    if (!x.rangeBlock) throw std::bad_alloc();
+    const HeightRange empty{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    x.cells.reset(static_cast<CellRecord*>(AllocateLarge(sizeof(CellRecord) * places(0))));
+    size_t blocks = 0;
+    for (size_t k = 1; k < x.levels.size(); ++k) blocks += places(k);
+    x.rangeBlock.reset(static_cast<HeightRange*>(AllocateLarge(sizeof(HeightRange) * std::max<size_t>(blocks, 1))));
+    if (!x.cells || !x.rangeBlock) throw std::bad_alloc();
     HeightRange* next = x.rangeBlock.get();
-    for (size_t k = 0; k < x.levels.size(); ++k) {
+    for (size_t k = 1; k < x.levels.size(); ++k) {
       x.levels[k].ranges = next;
-      next += slots(k);
+      next += places(k);
     }
-    std::fill(x.rangeBlock.get(), next,
-              HeightRange{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
+    std::fill(x.rangeBlock.get(), next, empty);
 
     // The cells' faces where they fit.
-    const size_t cellCount = static_cast<size_t>(x.rows) * static_cast<size_t>(x.columns);
-    x.cells.reset(static_cast<CellFaces*>(AllocateLarge(sizeof(CellFaces) * cellCount)));
-    if (!x.cells) throw std::bad_alloc();
-    for (size_t cell = 0; cell < cellCount; ++cell) {
-      CellFaces& record = x.cells[cell];
-      const int64_t entry = int64_t(cell / static_cast<size_t>(x.columns)) * m_columns +
-                            static_cast<int64_t>(cell % static_cast<size_t>(x.columns));
-      const THMapBucket* bucket = m_ppBuckets[entry];
-      if (!bucket) continue;
-      const int count = bucket->m_faceCount;
-      const int32_t* listed = bucket->m_faces;
-      const int32_t least = *std::min_element(listed, listed + count), most = *std::max_element(listed, listed + count);
-      if (count > CellFaces::kFaces || int64_t(most) - least > 0xFFFF) {
-        record.count = CellFaces::kInBucket;
-        continue;
+    for (int r = 0; r < x.rows; ++r)
+      for (int c = 0; c < x.columns; ++c) {
+        CellRecord& record = x.cells[x.Slot(0, r, c)];
+        record.heights = empty;
+        const THMapBucket* bucket = m_ppBuckets[int64_t(r) * m_columns + c];
+        if (!bucket) continue;
+        const int count = bucket->m_faceCount;
+        const int32_t* listed = bucket->m_faces;
+        const int32_t least = *std::min_element(listed, listed + count), most = *std::max_element(listed, listed + count);
+        if (count > CellRecord::kFaces || int64_t(most) - least > 0xFFFF) {
+          record.count = CellRecord::kInBucket;
+          continue;
+        }
+        record.base = least;
+        record.count = static_cast<uint8_t>(count);
+        for (int k = 0; k < count; ++k) record.offset[k] = static_cast<uint16_t>(listed[k] - least);
       }
-      record.base = least;
-      record.count = static_cast<uint8_t>(count);
-      for (int k = 0; k < count; ++k) record.offset[k] = static_cast<uint16_t>(listed[k] - least);
-    }
 
     // Each face's hit region into the cells it meets: those it is filed in,
     // and for a face whose region reaches beyond them, the others as extras.

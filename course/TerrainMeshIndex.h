@@ -48,23 +48,25 @@ inline int DroppedAxis(double nx, double ny, double nz) {
   return 2;
 }
 
-// The faces of a cell's table entry when they fit, so that a visit finds
-// them at a place it can compute, without reading the table first.
-struct CellFaces {
+// A cell of the grid: its height range and, when they fit, the faces of its
+// table entry, so that a visit reads one place, which it can compute, before
+// the faces' corners.
+struct CellRecord {
   static constexpr int kFaces = 9;
   static constexpr uint8_t kInBucket = 0xFF;  // too many or too far apart
+  HeightRange heights;
   int32_t base;                 // face k is base + offset[k]
   uint8_t count;                // kInBucket: the entry's bucket lists them
   uint8_t spare;
   uint16_t offset[kFaces];      // in the bucket's order
 };
-static_assert(sizeof(CellFaces) == 24);
+static_assert(sizeof(CellRecord) == 32);
 
 // The faces of a table entry, from its cell's record or from its bucket.
 class EntryFaces {
 public:
   EntryFaces() = default;
-  explicit EntryFaces(const CellFaces& cell) : m_base(cell.base), m_offsets(cell.offset), m_count(cell.count) {}
+  explicit EntryFaces(const CellRecord& cell) : m_base(cell.base), m_offsets(cell.offset), m_count(cell.count) {}
   explicit EntryFaces(const THMapBucket* bucket)
       : m_faces(bucket ? bucket->m_faces : nullptr), m_count(bucket ? bucket->m_faceCount : 0) {}
   int Count() const { return m_count; }
@@ -82,8 +84,7 @@ public:
   struct Level {
     int rows, columns;      // nodes; node (i, j) covers cells 2^k i.. and 2^k j..
     int parentColumns;      // the next level's columns (1 at the top)
-    // Four to a parent, so that a node's quarters share a cache line.
-    HeightRange* ranges;
+    HeightRange* ranges;    // see Slot; null for the cells, whose records hold them
   };
   struct Deleter {
     void operator()(void* block) const;
@@ -98,34 +99,36 @@ public:
   // levels[0] is the cells; each next level halves both counts, rounding
   // up, until one node is left.
   std::vector<Level> levels;
-  std::unique_ptr<CellFaces[], Deleter> cells;
+  std::unique_ptr<CellRecord[], Deleter> cells;
   std::unique_ptr<HeightRange[], Deleter> rangeBlock;
   // Faces to test in a cell besides its entry's: extraFaces[extraStart[cell]]
-  // up to extraStart[cell + 1]; both empty when no face needs it.
+  // up to extraStart[cell + 1], cell being row * columns + column; both
+  // empty when no face needs it.
   std::vector<uint32_t> extraStart;
   std::vector<int32_t> extraFaces;
   // 1 plus the largest coordinate of the grid's corners and of the faces.
   double scale = 1.0;
 
-  // The height range of node (i, j) of a level, beside its siblings'.
+  // Where node (i, j) of a level is kept: four to a node of the next level,
+  // so that a block's quarters lie together.
+  size_t Slot(size_t level, int64_t i, int64_t j) const {
+    return static_cast<size_t>(((i >> 1) * levels[level].parentColumns + (j >> 1)) * 4 + (i & 1) * 2 + (j & 1));
+  }
   const HeightRange& Range(size_t level, int64_t i, int64_t j) const {
-    const Level& at = levels[level];
-    return at.ranges[static_cast<size_t>(((i >> 1) * at.parentColumns + (j >> 1)) * 4 + (i & 1) * 2 + (j & 1))];
+    return level == 0 ? cells[Slot(0, i, j)].heights : levels[level].ranges[Slot(level, i, j)];
   }
   HeightRange& Range(size_t level, int64_t i, int64_t j) {
     return const_cast<HeightRange&>(static_cast<const RayIndex&>(*this).Range(level, i, j));
   }
+  const CellRecord& Cell(int64_t row, int64_t column) const { return cells[Slot(0, row, column)]; }
 
   // Whether cell (row, column) of the grid has a record that lists its
   // entry's faces.
   bool Lists(int64_t row, int64_t column) const {
     return row >= 0 && row < rows && column >= 0 && column < columns &&
-           cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)].count !=
-               CellFaces::kInBucket;
+           Cell(row, column).count != CellRecord::kInBucket;
   }
-  EntryFaces Listed(int64_t row, int64_t column) const {
-    return EntryFaces(cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)]);
-  }
+  EntryFaces Listed(int64_t row, int64_t column) const { return EntryFaces(Cell(row, column)); }
 };
 
 }  // namespace terrain_mesh
