@@ -43,6 +43,16 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The memory the process holds, in MiB.
+double ResidentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -183,10 +193,13 @@ int main(int argc, char** argv) {
 
   CTerrainMesh mesh;
   std::vector<double> builds;
+  const double residentBefore = ResidentMiB();
+  double held = 0;
   for (int r = 0; r < (only == "build" ? runs : std::min(runs, 3)); ++r) {
     const auto start = Clock::now();
     mesh.CreateTHMapTable(&course, D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{size, 0, size}, 0x7FFFFFFF, cell, cell);
     builds.push_back(Seconds(Clock::now() - start));
+    if (r == 0) held = ResidentMiB() - residentBefore;
   }
   if (!mesh.HasTable()) {
     std::fprintf(stderr, "terrain_query_bench: the table was not built (see %s/bench.log)\n", folder);
@@ -197,6 +210,14 @@ int main(int argc, char** argv) {
   std::printf("compile (CourseCompiler)        %8.2f s\n", compileTime);
   std::printf("table build, cells of %-2d units  %8.3f s   (median of %zu; %d entries)\n", cell, Median(builds),
               builds.size(), mesh.BucketCount());
+  // The table's own arrays by their sizes; the rest of what the build holds
+  // is what the queries keep beside them.
+  double own = 16.0 * mesh.VertexCount() + 16.0 * mesh.FaceCount() + 8.0 * mesh.BucketCount();
+  for (int i = 0; i < mesh.BucketCount(); ++i)
+    if (const THMapBucket* bucket = mesh.Bucket(i)) own += 6.0 + 4.0 * bucket->m_faceCount;
+  own /= 1024.0 * 1024.0;
+  std::printf("memory held after the build     %8.1f MiB (the table's arrays %.1f MiB, beside them %.1f MiB)\n", held,
+              own, held - own);
 
   // The queries.
   std::mt19937 random(12345);
