@@ -39,10 +39,18 @@ bool FindHitRegion(const FaceCorners& face, HitRegion& region) {
   const double ux = double(Q.x) - P.x, uy = double(Q.y) - P.y, uz = double(Q.z) - P.z;
   const double vx = double(R.x) - P.x, vy = double(R.y) - P.y, vz = double(R.z) - P.z;
   const double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-  const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (!(area > 0.0) || !std::isfinite(area)) return false;
-  const double unit[3] = {n[0] / area, n[1] / area, n[2] / area};
-  const int a = DroppedAxis(unit[0], unit[1], unit[2]);
+  const double squared[3] = {n[0] * n[0], n[1] * n[1], n[2] * n[2]};
+  const double length2 = squared[0] + squared[1] + squared[2];
+  // The test's length is the root of this: no area, no hit.
+  if (!(length2 > 0.0) || !std::isfinite(length2)) return false;
+  // Its unit normal orders the components as the normal does, unless two of
+  // them are close enough for the rounding to tell them apart.
+  int a = DroppedAxis(n[0], n[1], n[2]);
+  const double second = std::max({a == 0 ? 0.0 : squared[0], a == 1 ? 0.0 : squared[1], a == 2 ? 0.0 : squared[2]});
+  if (!(squared[a] > second * (1.0 + 1e-9))) {
+    const double area = std::sqrt(length2);
+    a = DroppedAxis(n[0] / area, n[1] / area, n[2] / area);
+  }
   const int u = a == 0 ? 1 : 0, w = a == 2 ? 1 : 2;
 
   double largest = 1.0;
@@ -57,7 +65,7 @@ bool FindHitRegion(const FaceCorners& face, HitRegion& region) {
   const double extent[3] = {region.hi[0] - region.lo[0], region.hi[1] - region.lo[1], region.hi[2] - region.lo[2]};
   // In the projection the hit lies in the face's box; on the plane over that
   // box the dropped coordinate moves at most this far beyond the corners'.
-  double reach = (std::fabs(unit[u]) * extent[u] + std::fabs(unit[w]) * extent[w]) / std::fabs(unit[a]);
+  double reach = (std::fabs(n[u]) * extent[u] + std::fabs(n[w]) * extent[w]) / std::fabs(n[a]);
   // The edge tolerance lets the hit stand outside the face by barycentric
   // weights of at most `spill` (the tolerance over the projected doubled
   // area, with room for the rounding of the edge values); a hit's dropped
@@ -70,13 +78,17 @@ bool FindHitRegion(const FaceCorners& face, HitRegion& region) {
   return true;
 }
 
-// Widens a height range to hold [low, high], rounding outwards to floats.
-void Widen(HeightRange& range, double low, double high) {
+// The float range that holds [low, high].
+HeightRange Outwards(double low, double high) {
   float lo = static_cast<float>(low), hi = static_cast<float>(high);
   if (static_cast<double>(lo) > low) lo = std::nextafter(lo, -std::numeric_limits<float>::infinity());
   if (static_cast<double>(hi) < high) hi = std::nextafter(hi, std::numeric_limits<float>::infinity());
-  range.low = std::min(range.low, lo);
-  range.high = std::max(range.high, hi);
+  return HeightRange{lo, hi};
+}
+
+void Widen(HeightRange& range, const HeightRange& by) {
+  range.low = std::min(range.low, by.low);
+  range.high = std::max(range.high, by.high);
 }
 
 // The cells 0 to count - 1 between `edges` (count + 1 of them, not
@@ -178,8 +190,24 @@ void CTerrainMesh::BuildIndex() {
       if (!FaceCells(f, range) || !FindHitRegion(x.faces[static_cast<size_t>(f)], region)) continue;
       for (int axis = 0; axis < 3; ++axis)
         x.scale = std::max(x.scale, 1.0 + std::max(std::fabs(region.lo[axis]), std::fabs(region.hi[axis])));
-      const bool within = region.lo[0] >= ColumnToWorldX(range.c0) && region.hi[0] <= ColumnToWorldX(int64_t(range.c1) + 1) &&
+      const HeightRange heights = Outwards(region.lo[1], region.hi[1]);
+      const bool within = region.lo[0] >= ColumnToWorldX(range.c0) &&
+                          region.hi[0] <= ColumnToWorldX(int64_t(range.c1) + 1) &&
                           region.lo[2] >= RowToWorldZ(range.r0) && region.hi[2] <= RowToWorldZ(int64_t(range.r1) + 1);
+      if (within) {
+        // The cells of the grid among its own that the region meets.
+        for (int r = std::max(range.r0, 0); r <= std::min(range.r1, x.rows - 1); ++r) {
+          if (!(x.rowEdges[static_cast<size_t>(r)] <= region.hi[2] && x.rowEdges[static_cast<size_t>(r) + 1] >= region.lo[2]))
+            continue;
+          for (int c = std::max(range.c0, 0); c <= std::min(range.c1, x.columns - 1); ++c)
+            if (x.columnEdges[static_cast<size_t>(c)] <= region.hi[0] &&
+                x.columnEdges[static_cast<size_t>(c) + 1] >= region.lo[0])
+              Widen(x.Range(0, r, c), heights);
+        }
+        continue;
+      }
+      // Every cell of the grid that the region meets; those it is not filed
+      // in list it as an extra.
       int c0, c1, r0, r1;
       CellsMeeting(x.columnEdges, region.lo[0], region.hi[0], c0, c1);
       CellsMeeting(x.rowEdges, region.lo[2], region.hi[2], r0, r1);
@@ -191,16 +219,14 @@ void CTerrainMesh::BuildIndex() {
       }
       for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
-          const bool filed = range.r0 <= r && r <= range.r1 && range.c0 <= c && c <= range.c1;
-          if (!filed && within) continue;
-          if (!filed) {
+          if (!(range.r0 <= r && r <= range.r1 && range.c0 <= c && c <= range.c1)) {
             if (extras.size() >= kMaxExtras) {
               why = "too many faces reach beyond their cells";
               throw std::bad_alloc();
             }
             extras.emplace_back(static_cast<uint32_t>(r) * static_cast<uint32_t>(x.columns) + static_cast<uint32_t>(c), f);
           }
-          Widen(x.Range(0, r, c), region.lo[1], region.hi[1]);
+          Widen(x.Range(0, r, c), heights);
         }
     }
     if (!extras.empty()) {
