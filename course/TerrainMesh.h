@@ -227,13 +227,14 @@ private:
   // queries walk the table alone.
   void BuildIndex();
   // Whether the index's walk answers for the segment's box: the box lies
-  // within the grid's cells, with room for rounding.
-  bool IndexCovers(const terrain_mesh::RayIndex& index, const RayBox& box) const;
+  // within the grid's cells, `room` (for rounding) inside their edges.
+  bool IndexCovers(const terrain_mesh::RayIndex& index, const RayBox& box, double room) const;
   // The ray query over the index: the answer of the whole box walk, found
   // by visiting the cells near the segment nearest first and passing over
-  // every block of cells whose hit regions the segment misses.
-  bool IndexWalk(const terrain_mesh::RayIndex& index, const RayBox& box, TerrainHeightInfo& info, DWORD exclude,
-                 DWORD include, double& distance);
+  // every block of cells whose hit regions the segment, widened by `room`,
+  // misses.
+  bool IndexWalk(const terrain_mesh::RayIndex& index, const RayBox& box, double room, TerrainHeightInfo& info,
+                 DWORD exclude, DWORD include, double& distance);
 
   CourseManager* m_pCourse;
   THMapVertex* m_pVertices;

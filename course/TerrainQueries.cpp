@@ -205,30 +205,33 @@ bool CTerrainMesh::RayIntersect(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, Te
   const double a[3] = {p0.x, p0.y, p0.z}, b[3] = {p1.x, p1.y, p1.z};
   std::copy(a, a + 3, box.p0);
   std::copy(b, b + 3, box.p1);
-  if (const RayIndex* index = Index(); index && IndexCovers(*index, box))
-    return IndexWalk(*index, box, info, exclude, include, distance);
+  if (const RayIndex* index = Index()) {
+    const double room = WalkRoom(*index, box.p0, box.p1);
+    if (IndexCovers(*index, box, room)) return IndexWalk(*index, box, room, info, exclude, include, distance);
+  }
   const bool band = box.c1 - box.c0 + 1 >= kBandFrom && box.r1 - box.r0 + 1 >= kBandFrom;
   return RayWalk(box, info, exclude, include, distance, band);
 }
 
-bool CTerrainMesh::IndexCovers(const RayIndex& index, const RayBox& box) const {
+bool CTerrainMesh::IndexCovers(const RayIndex& index, const RayBox& box, double room) const {
   if (box.c0 < 0 || box.r0 < 0 || box.c1 >= index.columns || box.r1 >= index.rows) return false;
-  const double room = WalkRoom(index, box.p0, box.p1);
   return std::min(box.p0[0], box.p1[0]) - room >= index.columnEdges[static_cast<size_t>(box.c0)] &&
          std::max(box.p0[0], box.p1[0]) + room <= index.columnEdges[static_cast<size_t>(box.c1) + 1] &&
          std::min(box.p0[2], box.p1[2]) - room >= index.rowEdges[static_cast<size_t>(box.r0)] &&
          std::max(box.p0[2], box.p1[2]) + room <= index.rowEdges[static_cast<size_t>(box.r1) + 1];
 }
 
-bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, TerrainHeightInfo& info, DWORD exclude,
-                             DWORD include, double& distance) {
+bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double room, TerrainHeightInfo& info,
+                             DWORD exclude, DWORD include, double& distance) {
   // The direction and length as the triangle test takes them; it refuses
   // every face for a segment without a length.
   double d[3] = {box.p0[0] - box.p1[0], box.p0[1] - box.p1[1], box.p0[2] - box.p1[2]};
   const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   if (!(length > 0.0) || !std::isfinite(length)) return false;
   for (double& v : d) v /= length;
-  const double room = WalkRoom(index, box.p0, box.p1);
+  // The room is far above what multiplying by these instead of dividing by
+  // the direction changes.
+  const double inverse[3] = {1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
 
   double best = kNoHitYet;
   int bestFace = -1;
@@ -288,7 +291,7 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, TerrainHe
     low -= room;
     high += room;
     if (d[a] == 0.0) return box.p1[a] >= low && box.p1[a] <= high;
-    double t1 = (low - box.p1[a]) / d[a], t2 = (high - box.p1[a]) / d[a];
+    double t1 = (low - box.p1[a]) * inverse[a], t2 = (high - box.p1[a]) * inverse[a];
     if (t1 > t2) std::swap(t1, t2);
     in = std::max(in, t1);
     out = std::min(out, t2);
