@@ -27,6 +27,27 @@ constexpr size_t kMaxExtras = size_t(1) << 26;
 // The box of the points at which RayIntersectTriangle can accept a face.
 struct HitRegion {
   double lo[3], hi[3];
+  // For a face the test projects on x and z: its plane, y = y0 + dydx (x -
+  // x0) + dydz (z - z0), and the room for its rounding.
+  bool level;
+  double x0, y0, z0, dydx, dydz, room;
+
+  // The heights of the hits whose x and z lie in [x0, x1] by [z0, z1].
+  void HeightsOver(double xLow, double xHigh, double zLow, double zHigh, double& low, double& high) const {
+    low = lo[1];
+    high = hi[1];
+    if (!level) return;
+    // Their x and z lie in the face's box as well; the plane is steepest
+    // at a corner of the box they share.
+    xLow = std::max(xLow, lo[0]), xHigh = std::min(xHigh, hi[0]);
+    zLow = std::max(zLow, lo[2]), zHigh = std::min(zHigh, hi[2]);
+    const double across = y0 + std::min(dydx * (xLow - x0), dydx * (xHigh - x0)) +
+                          std::min(dydz * (zLow - z0), dydz * (zHigh - z0));
+    const double along = y0 + std::max(dydx * (xLow - x0), dydx * (xHigh - x0)) +
+                         std::max(dydz * (zLow - z0), dydz * (zHigh - z0));
+    low = std::max(low, across - room);
+    high = std::min(high, along + room);
+  }
 };
 
 // False for a face that never answers (no area, or coordinates that are
@@ -75,15 +96,19 @@ bool FindHitRegion(const FaceCorners& face, HitRegion& region) {
   const double room = reach + 1e-6 * largest;
   region.lo[a] -= room;
   region.hi[a] += room;
+  region.level = a == 1;
+  region.x0 = P.x, region.y0 = P.y, region.z0 = P.z;
+  region.dydx = region.level ? -n[0] / n[1] : 0.0;
+  region.dydz = region.level ? -n[2] / n[1] : 0.0;
+  region.room = 1e-6 * largest;
   return true;
 }
 
-// The float range that holds [low, high].
+// The float range that holds [low, high]: moved outwards by more than a
+// float's rounding before it is rounded.
 HeightRange Outwards(double low, double high) {
-  float lo = static_cast<float>(low), hi = static_cast<float>(high);
-  if (static_cast<double>(lo) > low) lo = std::nextafter(lo, -std::numeric_limits<float>::infinity());
-  if (static_cast<double>(hi) < high) hi = std::nextafter(hi, std::numeric_limits<float>::infinity());
-  return HeightRange{lo, hi};
+  return HeightRange{static_cast<float>(low - std::fabs(low) * 0x1p-22 - 1e-30),
+                     static_cast<float>(high + std::fabs(high) * 0x1p-22 + 1e-30)};
 }
 
 void Widen(HeightRange& range, const HeightRange& by) {
@@ -190,7 +215,13 @@ void CTerrainMesh::BuildIndex() {
       if (!FaceCells(f, range) || !FindHitRegion(x.faces[static_cast<size_t>(f)], region)) continue;
       for (int axis = 0; axis < 3; ++axis)
         x.scale = std::max(x.scale, 1.0 + std::max(std::fabs(region.lo[axis]), std::fabs(region.hi[axis])));
-      const HeightRange heights = Outwards(region.lo[1], region.hi[1]);
+      // The heights of the hits within cell (r, c).
+      auto widen = [&](int r, int c) {
+        double low, high;
+        region.HeightsOver(x.columnEdges[static_cast<size_t>(c)], x.columnEdges[static_cast<size_t>(c) + 1],
+                           x.rowEdges[static_cast<size_t>(r)], x.rowEdges[static_cast<size_t>(r) + 1], low, high);
+        if (low <= high) Widen(x.Range(0, r, c), Outwards(low, high));
+      };
       const bool within = region.lo[0] >= ColumnToWorldX(range.c0) &&
                           region.hi[0] <= ColumnToWorldX(int64_t(range.c1) + 1) &&
                           region.lo[2] >= RowToWorldZ(range.r0) && region.hi[2] <= RowToWorldZ(int64_t(range.r1) + 1);
@@ -202,7 +233,7 @@ void CTerrainMesh::BuildIndex() {
           for (int c = std::max(range.c0, 0); c <= std::min(range.c1, x.columns - 1); ++c)
             if (x.columnEdges[static_cast<size_t>(c)] <= region.hi[0] &&
                 x.columnEdges[static_cast<size_t>(c) + 1] >= region.lo[0])
-              Widen(x.Range(0, r, c), heights);
+              widen(r, c);
         }
         continue;
       }
@@ -226,7 +257,7 @@ void CTerrainMesh::BuildIndex() {
             }
             extras.emplace_back(static_cast<uint32_t>(r) * static_cast<uint32_t>(x.columns) + static_cast<uint32_t>(c), f);
           }
-          Widen(x.Range(0, r, c), heights);
+          widen(r, c);
         }
     }
     if (!extras.empty()) {
