@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "editor/QtApplication.h"
 #include "app/QtPrompts.h"
 
 LazyQtPrompts::LazyQtPrompts(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
@@ -14,7 +15,7 @@ LazyQtPrompts::~LazyQtPrompts() {
 
 QtPrompts& LazyQtPrompts::Prompts() {
   if (!m_prompts) {
-    if (!QApplication::instance()) m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    if (!QApplication::instance()) m_app = MakeQtApplication(m_argc, m_argv);
     m_prompts = std::make_unique<QtPrompts>();  // ownerless: the main window stays hidden
   }
   return *m_prompts;

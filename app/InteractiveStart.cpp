@@ -11,6 +11,7 @@
 #include "app/DocManager.h"
 #include "app/EditView.h"
 #include "app/LogDoc.h"
+#include "editor/QtApplication.h"
 #include "app/MainFrame.h"
 #include "app/QtPrompts.h"
 #include "editor/TallowmereView.h"
@@ -212,7 +213,7 @@ int RunInteractiveEditor(int argc, char** argv, CRuntimeClass* libraryDocClass,
     return 1;
   }
   std::unique_ptr<QApplication> ownApp;
-  if (!QApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) ownApp = MakeQtApplication(argc, argv);
 
   int result = 1;
   {

@@ -106,7 +106,10 @@ int CTallowmereApp::RunHeadless(const CString& iniPath) {
   CTallowmereDoc* doc = CreateCommandLineDocument();
   CommandLineDocument scope(m_pCmdLineDoc, doc);
   try {
-    if (doc->OnNewDocument()) {
+    const CString unreadable = LibraryIniProblem(iniPath);
+    if (!unreadable.IsEmpty()) {
+      ReportAndLog(unreadable, ids::kErrorCaption);
+    } else if (doc->OnNewDocument()) {
       // The build logs beside its library from the first entry on.
       const CString log = HeadlessLogPath(iniPath);
       if (!log.IsEmpty()) SetLogFile(log);

@@ -16,6 +16,8 @@
 #include "platform/assettools/Log.h"
 #include "platform/ui/Prompt.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/util/Guid.h"
+#include "platform/win/Number.h"
 #include "platform/win/Path.h"
 #include "resources/StringTable.h"
 
@@ -65,12 +67,29 @@ void HandOver(CTallowmereDoc& doc, CLibWriter& writer) {
     if (auto* sound = dynamic_cast<CLibSound*>(doc.m_Sounds[i])) writer.AddSound(sound);
 }
 
-void Refuse(const CString& text) {
-  Error(text);
-  AppMessageBox(text, ids::kErrorCaption, MB_OK);
+void Refuse(const CString& text) { ReportAndLog(text, ids::kErrorCaption); }
+
+CString GuidText(const GUID& guid) {
+  char text[CGUIDUtils::kGuidTextLength + 1] = {};
+  CGUIDUtils::StringFromGUID(&guid, text);
+  return CString(text);
 }
 
 }  // namespace
+
+void CTallowmereDoc::KeepRegisteredGuid(const CString& target) {
+  // Without an id of its own the library keeps the one it was registered
+  // under, so rebuilding it neither adds a registry entry nor strands the
+  // game's swap file of the old id.
+  GUID registered = GUID_NULL;
+  if (FindLibraryRegisteredFor(target, &registered)) {
+    m_LibraryGuid = registered;
+    Error(FormatC("%s keeps the library id %s it is registered under.", target.c_str(), GuidText(registered).c_str())
+              .c_str());
+  } else {
+    Error(FormatC("%s gets the new library id %s.", target.c_str(), GuidText(m_LibraryGuid).c_str()).c_str());
+  }
+}
 
 void CTallowmereDoc::OnCreateLibrary() {
   m_bLibraryWritten = false;
@@ -124,6 +143,7 @@ void CTallowmereDoc::OnCreateLibrary() {
       return;
     }
     name = CString(m_szLibraryName).Left(kNameSize - 1);
+    if (!m_bIniGuidUsable) KeepRegisteredGuid(target);
   }
 
   SelectTreeLight(false);

@@ -68,10 +68,16 @@ void CDrawableBmpArray::Serialize(CArchive& ar) {
 
 void CDrawableBmpArray::LoadItems(CArchive& ar, std::unordered_set<const CObject*>& held) {
   DWORD count = ar.ReadCount();
+  // What the list holds already was added while items read before it loaded
+  // (a sky dome adds its textures to the texture list); the file's list takes
+  // its place, so those items go.
+  for (int i = GetSize() - 1; i >= 0; --i)
+    if (!held.count(GetAt(i))) delete GetAt(i);
   RemoveAll();
   for (DWORD i = 0; i < count; ++i) {
     CObject* item = ar.ReadObject(RUNTIME_CLASS(CDrawableBmp));
-    if (item && !held.insert(item).second) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    if (item && !held.insert(item).second)
+      AfxThrowArchiveException(CArchiveException::sharedObject, ar.m_strFileName);
     Add(static_cast<CDrawableBmp*>(item));
   }
 }

@@ -38,8 +38,9 @@ public:
   void Serialize(CArchive& ar) override;
   // Loads the list, each entry null or a new item: an object of a class that
   // is no item is badClass (refused before it is made), a reference to an item
-  // of `held` badIndex, since two entries of one item would delete it twice.
+  // of `held` sharedObject, since two entries of one item would delete it twice.
   // The items read are added to `held`; on an error the list keeps the items
-  // read before it.
+  // read before it. Items the list held before (added while earlier items of
+  // the file loaded) are deleted: the file's list replaces them.
   void LoadItems(CArchive& ar, std::unordered_set<const CObject*>& held);
 };

@@ -133,7 +133,7 @@ CString CFileSearch::GetPath(int kind, const char* fileName) {
   CString folder;
   if (FindFolder(kind, bitmap, folder)) {
     CFilePath path(name);
-    path.CopyPath(folder);
+    path.CopyPath(CString(tpath::FolderOfSetting(folder.view())));
     return path.FullPath();
   }
   if (kind == kFileLieIndicator) return GetDefaultOutputFolder("Bitmaps", name.IsEmpty() ? nullptr : name.c_str());
@@ -155,8 +155,9 @@ CString CFileSearch::Locate(CString& path, int kind) {
   CString folder = path;
   bool hadFolder = FindFolder(kind, bitmap, folder);
   CFilePath candidate(path);
-  if (hadFolder) candidate.CopyPath(folder);
-  if (candidate.DoesFileExist()) return candidate.FullPath();
+  if (hadFolder) candidate.CopyPath(CString(tpath::FolderOfSetting(folder.view())));
+  // The path as stored was looked for above; only another place is worth a look.
+  if (candidate.FullPath() != path && candidate.DoesFileExist()) return candidate.FullPath();
   if (!IsMissingFileQuestionOn()) return candidate.FullPath();
 
   switch (AskMissingFile(GetFileKindInfo(kind).displayName, path)) {

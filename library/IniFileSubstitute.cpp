@@ -1,6 +1,8 @@
 #include "library/IniFileSubstitute.h"
 
-#include <vector>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "platform/mfc/CArchive.h"
 #include "platform/ui/Prompt.h"
@@ -96,9 +98,13 @@ int IniFileSubstitute::ReadStr(const char* section, const char* key, char* buffe
 }
 
 CString IniFileSubstitute::ReadString(const char* section, const char* key, int maxLength) {
-  std::vector<char> buffer(static_cast<size_t>(maxLength > 0 ? maxLength : 0) + 1);
-  ReadStr(section, key, buffer.data(), static_cast<int>(buffer.size()));
-  return CString(buffer.data());
+  // As ReadStr into a buffer of maxLength + 1, without the buffer: the value
+  // up to its first NUL, cut to maxLength.
+  const IniEntryS* entry = GetEntry(section, key, false);
+  if (!entry || maxLength <= 0) return CString();
+  std::string_view value = entry->value.view();
+  value = value.substr(0, std::min(value.find('\0'), static_cast<size_t>(maxLength)));
+  return CString(std::string(value));
 }
 
 int IniFileSubstitute::WriteStr(const char* section, const char* key, const char* value) {

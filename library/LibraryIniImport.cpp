@@ -1,7 +1,11 @@
 // Open from Ini and the library ini import of the document.
 #include "library/LibraryIniImport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -20,6 +24,9 @@
 #include "resources/StringTable.h"
 
 namespace {
+
+// The longest file name the file system takes (NAME_MAX).
+constexpr size_t kMaxFileName = 255;
 
 CString ReadMisc(const char* iniPath, const char* key, int size) {
   std::string buffer(static_cast<size_t>(size), '\0');
@@ -48,7 +55,29 @@ CString HeadlessOutputProblem(const char* tempFolder, const char* libraryName) {
                    name.c_str());
   } else if (folder.IsEmpty()) {
     problem = "The library ini gives no \"Temp\" folder in section \"misc\"; the library wasn't created.";
+  } else if (static_cast<size_t>(name.GetLength()) + std::strlen(libini::kLibraryExtension) > kMaxFileName) {
+    problem.Format("The library name \"%s\" of the library ini is %d characters long; with \"%s\" it is no valid "
+                   "file name (at most %d characters), so the library wasn't created.",
+                   name.c_str(), name.GetLength(), libini::kLibraryExtension, static_cast<int>(kMaxFileName));
   }
+  return problem;
+}
+
+CString LibraryIniProblem(const char* iniPath) {
+  const std::string path = iniPath ? iniPath : "";
+  const int fd = path.empty() ? -1 : tpath::OpenFd(path, O_RDONLY);
+  const int error = path.empty() ? ENOENT : errno;
+  char probe = 0;
+  // A folder opens but cannot be read.
+  if (fd >= 0 && ::read(fd, &probe, 1) >= 0) {
+    ::close(fd);
+    return CString();
+  }
+  const int why = fd >= 0 ? errno : error;
+  if (fd >= 0) ::close(fd);
+  CString problem;
+  problem.Format("Unable to open the library ini %s (%s).  The library wasn't created.", path.c_str(),
+                 std::strerror(why));
   return problem;
 }
 
@@ -80,13 +109,12 @@ void CTallowmereDoc::ImportIni(const char* path) {
   ImportPanorama(path);
 
   const CString guid = ReadMisc(path, libini::kGuidKey, libini::kGuidTextSize);
-  if (CGUIDUtils::GUIDFromString(guid, &m_LibraryGuid) != S_OK) {
-    char kept[CGUIDUtils::kGuidTextLength + 1] = {};
-    CGUIDUtils::StringFromGUID(&m_LibraryGuid, kept);
-    Error(FormatC("%s: \"misc\"/\"GUID\" is no GUID (\"%s\"); the library id stays %s.", path ? path : "",
-                  guid.c_str(), kept)
-              .c_str());
-  }
+  GUID parsed = GUID_NULL;
+  m_bIniGuidUsable = CGUIDUtils::GUIDFromString(guid, &parsed) == S_OK;
+  if (m_bIniGuidUsable)
+    m_LibraryGuid = parsed;
+  else
+    Error(FormatC("%s: \"misc\"/\"GUID\" is no GUID (\"%s\").", path ? path : "", guid.c_str()).c_str());
   const CString name = ReadMisc(path, libini::kNameKey, kLibraryNameSize);
   const CString temp = ReadMisc(path, libini::kTempKey, kTempFolderSize);
   CopyField(m_szLibraryName, sizeof m_szLibraryName, name);

@@ -36,9 +36,12 @@ constexpr const char* kLogExtension = ".log";
 
 // Why the library name and temporary folder of a library ini cannot name
 // the headless build's files inside that folder ("" when they can): an
-// empty name or folder, or a name holding "/", "\\" or "..", which would
-// put the files elsewhere.
+// empty name or folder, a name holding "/", "\\" or "..", which would put
+// the files elsewhere, or a name too long to name a file with ".QZB".
 CString HeadlessOutputProblem(const char* tempFolder, const char* libraryName);
+// Why the library ini cannot be read ("" when it can): it is missing or
+// cannot be opened (a folder, no permission).
+CString LibraryIniProblem(const char* iniPath);
 // "<folder>/<name><extension>", with one separator whether or not the
 // folder ends in one.
 CString HeadlessOutputPath(const char* tempFolder, const char* libraryName, const char* extension);

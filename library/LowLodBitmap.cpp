@@ -17,6 +17,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/util/FilePath.h"
 #include "platform/util/Vector.h"
+#include "platform/win/Number.h"
 #include "shared/PolyObject.h"
 #include "shared/TextureFlags.h"
 
@@ -46,7 +47,7 @@ bool ReadRenderIni(const char* section, const char* key, const char* format, flo
   char buffer[kValueBuffer] = {};
   if (GetPrivateProfileStringA(section, key, "", buffer, kValueBuffer, g_renderIniPath.c_str()) == 0) return false;
   float parsed[4] = {values[0], values[1], count > 2 ? values[2] : 0.0f, count > 3 ? values[3] : 0.0f};
-  std::sscanf(buffer, format, &parsed[0], &parsed[1], &parsed[2], &parsed[3]);
+  SscanfC(buffer, format, &parsed[0], &parsed[1], &parsed[2], &parsed[3]);
   for (int i = 0; i < count; ++i) values[i] = parsed[i];
   return true;
 }
@@ -171,7 +172,7 @@ void SetupRenderLights(const char* objectName, int& width, int& height, float am
     for (int j = 0; j < kLightCount; ++j) device->LightEnable(static_cast<unsigned long>(j), FALSE);
   for (int j = 0; j < kLightCount; ++j) {
     char section[16];
-    std::snprintf(section, sizeof section, "Light%d", j);
+    SprintfC(section, sizeof section, "Light%d", j);
     if (!ReadRenderIniFloat4(section, "Diffuse", diffuse) || !ReadRenderIniFloat4(section, "Ambient", lightAmbient) ||
         !ReadRenderIniFloat3(section, "Direction", angles))
       break;
@@ -188,7 +189,7 @@ void SetupRenderLights(const char* objectName, int& width, int& height, float am
   ambient[0] = ambient[1] = ambient[2] = ambient[3] = 1.0f;
   if (!ReadRenderIniFloat3("GlobalAmbient", "Ambient", ambient)) {
     char value[kValueBuffer];
-    std::snprintf(value, sizeof value, "%f,%f,%f,%f", ambient[0], ambient[1], ambient[2], ambient[3]);
+    SprintfC(value, sizeof value, "%f,%f,%f,%f", ambient[0], ambient[1], ambient[2], ambient[3]);
     WriteRenderIni("GlobalAmbient", "Ambient", value);
   }
   float size[2] = {0.0f, 0.0f};
@@ -198,7 +199,7 @@ void SetupRenderLights(const char* objectName, int& width, int& height, float am
     height = static_cast<int>(size[1]);
   } else {
     char value[kValueBuffer];
-    std::snprintf(value, sizeof value, "%d,%d", kDefaultBitmapSize, kDefaultBitmapSize);
+    SprintfC(value, sizeof value, "%d,%d", kDefaultBitmapSize, kDefaultBitmapSize);
     WriteRenderIni("RenderWidths", key.c_str(), value);
   }
 }

@@ -1,5 +1,6 @@
 #include "library/TallowmereDoc.h"
 
+#include <array>
 #include <utility>
 
 #include "library/FileSearch.h"
@@ -13,7 +14,9 @@
 #include "platform/coursecompiler/Light.h"
 #include "platform/d3d/D3DTypes.h"
 #include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
 #include "platform/util/Guid.h"
+#include "platform/win/Number.h"
 #include "platform/win/Path.h"
 #include "resources/StringTable.h"
 
@@ -48,10 +51,6 @@ CString FolderPart(const CString& path) {
   return cut < 0 ? path : path.Left(cut + 1);
 }
 
-CString WithSeparator(CString folder) {
-  if (!folder.IsEmpty() && !tpath::IsSeparator(folder[folder.GetLength() - 1])) folder += '/';
-  return folder;
-}
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CTallowmereDoc, CDocument)
@@ -163,19 +162,28 @@ CString CTallowmereDoc::LogPathFor(const CString& documentPath) {
   return log;
 }
 
-void CTallowmereDoc::SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held) {
+bool CTallowmereDoc::SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held) {
   if (ar.IsStoring()) {
     // A list stored in part would make the rest of the file unreadable.
     m_Structures.Serialize(ar);
     m_Sounds.Serialize(ar);
-    return;
+    return true;
   }
   try {
     m_Structures.LoadItems(ar, held);
     m_Sounds.LoadItems(ar, held);
-  } catch (CException&) {
+  } catch (CException& e) {
+    // A cut or unreadable file is no file to open: what follows would be
+    // read from wherever the cut left the stream.
+    auto* archive = dynamic_cast<CArchiveException*>(&e);
+    if ((archive && archive->m_cause == CArchiveException::endOfFile) || dynamic_cast<CFileException*>(&e)) throw;
     // The items read before the error stay; the rest of the two lists is skipped.
+    Error(FormatC("%s  The structures and sounds after the first %d structures and %d sounds were left out.",
+                  e.GetErrorMessage().c_str(), m_Structures.GetSize(), m_Sounds.GetSize())
+              .c_str());
+    return false;
   }
+  return true;
 }
 
 void CTallowmereDoc::ReloadLights() {
@@ -212,8 +220,10 @@ void CTallowmereDoc::Serialize(CArchive& ar) {
     else
       list->LoadItems(ar, held);
   }
-  SerializeGuarded(ar, held);
-  if (GetVersion() >= kGenericLowLodVersion) {
+  // After an error inside the guard the stream stands somewhere inside the
+  // two lists: the trailing word is not read from there.
+  const bool whole = SerializeGuarded(ar, held);
+  if (GetVersion() >= kGenericLowLodVersion && whole) {
     if (ar.IsStoring()) {
       ar << static_cast<int>(m_nGenericLowLodUsed);
     } else {
@@ -239,23 +249,26 @@ BOOL CTallowmereDoc::DoFileSave() {
 }
 
 int CTallowmereDoc::GetVersion() const {
-  for (int i = 0; i < kDocumentVersionCount; ++i) {
-    GUID version;
-    if (CGUIDUtils::GUIDFromString(kDocumentVersionGuids[i], &version) == S_OK && version == m_VersionGuid)
-      return i + 1;
-  }
+  // Items ask for it while they load, so the table is parsed once.
+  static const std::array<GUID, kDocumentVersionCount> versions = [] {
+    std::array<GUID, kDocumentVersionCount> parsed{};
+    for (size_t i = 0; i < parsed.size(); ++i) CGUIDUtils::GUIDFromString(kDocumentVersionGuids[i], &parsed[i]);
+    return parsed;
+  }();
+  for (size_t i = 0; i < versions.size(); ++i)
+    if (versions[i] == m_VersionGuid) return static_cast<int>(i) + 1;
   return -1;
 }
 
 CString CTallowmereDoc::GetDatFolder() {
-  if (!m_bSettingsMode) return WithSeparator(CString(m_szTempFolder));
+  if (!m_bSettingsMode) return CString(tpath::WithSeparator(m_szTempFolder));
   CString path = m_Settings.ReadString(settings::kIntermediateFiles, settings::kDatFile, kDatFileReadLength);
   if (path.IsEmpty()) {
     CTallowmereDoc* doc = GetDoc();
     if (!doc) doc = this;
     if (doc->m_pFileSearch) path = doc->m_pFileSearch->GetPath(kFileIntermediate, kDatFolderProbe);
   }
-  return WithSeparator(FolderPart(path));
+  return CString(tpath::WithSeparator(FolderPart(path).view()));
 }
 
 void CTallowmereDoc::ToCourseSpace(float& x, float& y, float& z) const {

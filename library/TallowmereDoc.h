@@ -235,15 +235,24 @@ public:
   char m_szLibraryName[kLibraryNameSize] = {};
   char m_szTempFolder[kTempFolderSize] = {};
   int32_t m_nGenericLowLodUsed = 0;
+  // Whether the last library ini import gave a usable "misc"/"GUID"; without
+  // one the headless build keeps the id already registered for its file.
+  bool m_bIniGuidUsable = true;
 
   // Set by the library writer when it has written the library file; the
   // headless run's exit status follows it.
   bool m_bLibraryWritten = false;
 
 private:
+  // The headless build of a library ini without a usable GUID: the id of the
+  // library already registered for the target, else the new one it has.
+  void KeepRegisteredGuid(const CString& target);
   void CreateLights();
   void DeleteAllItems();
-  void SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held);
+  // The structures and sounds. A framework error while they load is
+  // discarded (the rest of the two lists is skipped) and answers false; a
+  // file that ends inside them, or cannot be read, fails the whole load.
+  bool SerializeGuarded(CArchive& ar, std::unordered_set<const CObject*>& held);
   void ReloadLights();
   // AddTexturesFromObj on the path and up to 99 successors
   // (IncrementPathNumber); missing numbers are skipped, a name without a

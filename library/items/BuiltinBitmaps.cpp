@@ -6,6 +6,7 @@
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibBmp.h"
+#include "platform/win/FileUse.h"
 #include "platform/win/Path.h"
 
 const BuiltinBitmaps::Row BuiltinBitmaps::kRows[builtin::kCount] = {
@@ -50,8 +51,19 @@ constexpr const char* kDefaultBitmapFolder = "Bitmaps";
 struct State {
   CString folder;                         // "" until the first Extract that finds one
   bool written[builtin::kCount] = {};     // this process wrote the row's file and has not removed it
+  int claim[builtin::kCount];             // this process uses the row's file (fileuse), else -1
   CLibBmp* cache[builtin::kCount] = {};   // owned
   bool registered = false;
+
+  State() {
+    for (int& c : claim) c = -1;
+  }
+  void ReleaseClaims() {
+    for (int& c : claim) {
+      fileuse::Release(c);
+      c = -1;
+    }
+  }
 };
 
 State& S() {
@@ -107,20 +119,31 @@ bool BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
   if (s.folder.IsEmpty()) s.folder = LieBitmapFolder();
   if (s.folder.IsEmpty()) return false;
   CString path = RowPath(s.folder, row);
-  bool exists = tpath::Exists(path.view());
+  int& claim = s.claim[row];
+  // Other runs of the program may use the same folder at the same time: each
+  // claims the file it finds or writes while it needs it, and the run that
+  // wrote it removes it only when no run has it claimed. Finding, writing and
+  // removing take the file's lock, so a removal never meets a file being
+  // written in its place.
   if (bWrite) {
-    if (exists) return false;
+    if (claim >= 0) return false;
+    fileuse::NameLock lock(s.folder.view(), kRows[row].fileName);
+    claim = fileuse::Claim(path.view());
+    if (claim >= 0 || tpath::Exists(path.view())) return false;  // a file that cannot be read is kept too
     CLibBmp bitmap;
     bitmap.LoadFromResource(resourceId);
     if (!WriteDib(bitmap.GetDib(), path, bitmap.GetRawResourceSize())) return false;
+    claim = fileuse::Claim(path.view());
     s.written[row] = true;
     return true;
   }
-  if (exists && s.written[row] && tpath::Remove(path.view())) {
-    s.written[row] = false;
-    return true;
-  }
-  return false;
+  if (!s.written[row]) return false;
+  s.written[row] = false;
+  fileuse::NameLock lock(s.folder.view(), kRows[row].fileName);
+  if (claim < 0) return tpath::Exists(path.view()) && tpath::Remove(path.view());
+  const bool removed = fileuse::RemoveUnlessClaimed(claim, path.view());
+  claim = -1;
+  return removed;
 }
 
 CLibBmp* BuiltinBitmaps::BitmapOf(UINT resourceId) {
@@ -144,13 +167,11 @@ void BuiltinBitmaps::Init() {
 void BuiltinBitmaps::Cleanup() {
   State& s = S();
   for (int row = 0; row < builtin::kCount; ++row) {
-    if (!s.folder.IsEmpty() && !kRows[row].keepAtExit && s.written[row]) {
-      CString path = RowPath(s.folder, row);
-      if (tpath::Exists(path.view()) && tpath::Remove(path.view())) s.written[row] = false;
-    }
+    if (!s.folder.IsEmpty() && !kRows[row].keepAtExit && s.written[row]) Extract(kRows[row].resourceId, false);
     delete s.cache[row];
     s.cache[row] = nullptr;
   }
+  s.ReleaseClaims();
 }
 
 CString BuiltinBitmaps::GetWorkingFolder() { return S().folder; }
@@ -159,4 +180,5 @@ void BuiltinBitmaps::ResetWorkingFolder() {
   State& s = S();
   s.folder.Empty();
   for (bool& w : s.written) w = false;
+  s.ReleaseClaims();
 }

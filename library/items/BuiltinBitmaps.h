@@ -37,7 +37,9 @@ public:
   static CString PathOf(UINT resourceId);
   // With bWrite, writes the row's file into the working folder unless a file
   // is there already (a copy the user edited is kept); without, removes the
-  // file, but only when this process wrote it. The first call fixes the
+  // file, but only when this process wrote it and no other run of the program
+  // is using it (each run claims the files it finds or writes, see
+  // platform/win/FileUse.h); a file another run uses is left in place. The first call fixes the
   // working folder: the folder the current document's file search gives for
   // lie-indicator bitmaps (kind 12). An id not in the table, or no folder to
   // write to, does nothing. True when this call wrote (or removed) the file.

@@ -81,7 +81,7 @@ float GetTrunkCentre(const char* path) {
 
 CString GetLodObjectPath(int pathId, const CString& name) {
   CTallowmereDoc* doc = GetDoc();
-  const CString folder = doc ? CFilePath(doc->ReadPathById(pathId)).GetPathName() : CString();
+  const CString folder = doc ? CString(tpath::FolderOfSetting(doc->ReadPathById(pathId).view())) : CString();
   CString path = folder + name;
   if (pathId == kPathLowLodTrees) path = CFilePath(path).ReplaceExt(".obj");
   return path;
@@ -114,7 +114,7 @@ void StripTreeNamePrefix(CString& path) {
 
 void MakeTreeXPath(CString& name, const CString& folder) {
   StripTreeNamePrefix(name);
-  name = CFilePath(folder).ReplaceNameExt(CFilePath(name).Name(), "x");
+  name = CFilePath(CString(tpath::FolderOfSetting(folder.view()))).ReplaceNameExt(CFilePath(name).Name(), "x");
 }
 
 void RemoveSubstring(CString& text, const char* part) {
@@ -342,7 +342,7 @@ void CLib3DTree::WriteAnimation(TFile& dataFile) {
 
 CString CLib3DTree::GetThumbName() {
   CTallowmereDoc* doc = GetDoc();
-  const CString folder = doc ? CFilePath(doc->ReadPathById(kPathLowLodTrees)).GetPathName() : CString();
+  const CString folder = doc ? CString(tpath::FolderOfSetting(doc->ReadPathById(kPathLowLodTrees).view())) : CString();
   return folder + m_strFileName + ".tga";
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
@@ -213,7 +214,23 @@ void CLibBmp::DrawCentred(CDC* pDC, const RECT& rect) {
   CLibBmp::DrawInRect(pDC, FitRect(rect));
 }
 
-void CLibBmp::WriteData(TFile& dataFile) { WriteFileWithLength(dataFile, GetOutputFile(0)); }
+OutputFile::~OutputFile() {
+  if (m_handle >= 0) _close(m_handle);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_handle(std::exchange(other.m_handle, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (m_handle >= 0) _close(m_handle);
+    m_path = std::move(other.m_path);
+    m_handle = std::exchange(other.m_handle, -1);
+  }
+  return *this;
+}
+
+void CLibBmp::WriteData(TFile& dataFile) { WriteFileWithLength(dataFile, OpenOutputFile(0)); }
 
 uint32_t CopyFileBytes(int from, int to, uint32_t length) {
   char buffer[CLibBmp::kCopyChunk];
@@ -229,14 +246,20 @@ uint32_t CopyFileBytes(int from, int to, uint32_t length) {
   return copied;
 }
 
-void CLibBmp::WriteFileWithLength(TFile& dataFile, const CString& path) {
+void CLibBmp::WriteFileWithLength(TFile& dataFile, const OutputFile& file) {
+  const CString& path = file.Path();
   const int out = dataFile.m_hFile;
   const long start = _tell(out);
   uint32_t length = 0;
-  int in = path.IsEmpty() ? -1 : _open(path, _O_RDONLY | _O_BINARY);
+  const bool held = file.Handle() >= 0;
+  int in = held ? file.Handle() : path.IsEmpty() ? -1 : _open(path, _O_RDONLY | _O_BINARY);
+  if (held) _lseek(in, 0, SEEK_SET);
   long size = in < 0 ? -1 : _filelength(in);
+  auto closeInput = [&] {
+    if (!held && in >= 0) _close(in);
+  };
   if (in < 0 || size < 0 || static_cast<unsigned long>(size) > std::numeric_limits<uint32_t>::max()) {
-    if (in >= 0) _close(in);
+    closeInput();
     if (!path.IsEmpty())
       Error(FormatC("Unable to read %s.  The library holds no image for it.", path.c_str()).c_str());
     WriteAll(out, &length, sizeof length);
@@ -244,11 +267,11 @@ void CLibBmp::WriteFileWithLength(TFile& dataFile, const CString& path) {
   }
   length = static_cast<uint32_t>(size);
   if (!WriteAll(out, &length, sizeof length)) {
-    _close(in);
+    closeInput();
     return;
   }
   uint32_t copied = CopyFileBytes(in, out, length);
-  _close(in);
+  closeInput();
   if (copied == length) return;
   // The file ended early or could not be read or written to the end: the
   // length word must state the bytes that really follow it.

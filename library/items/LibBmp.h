@@ -6,9 +6,33 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "library/items/DrawableBmp.h"
 #include "platform/util/Dib.h"
+
+// The file whose bytes an image item writes into the library: its path and,
+// for a converted ".dds", a handle on the very bytes that were checked or
+// made, whatever another build puts at the path afterwards. Closes the
+// handle when it goes.
+class OutputFile {
+public:
+  OutputFile() = default;
+  explicit OutputFile(CString path, int handle = -1) : m_path(std::move(path)), m_handle(handle) {}
+  ~OutputFile();
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const CString& Path() const { return m_path; }
+  // The open file, -1 when it is to be opened by its path.
+  int Handle() const { return m_handle; }
+
+private:
+  CString m_path;
+  int m_handle = -1;
+};
 
 class CLibBmp : public CDrawableBmp {
   DECLARE_SERIAL(CLibBmp)
@@ -70,6 +94,8 @@ public:
   // written, else DXT1). "" when that conversion failed (logged). Throws the
   // user exception, after telling the user, when the texture tool is missing.
   CString GetOutputFile(uint32_t renderFlags);
+  // The same, with a converted ".dds" held open (what the payload copies).
+  OutputFile OpenOutputFile(uint32_t renderFlags);
 
   CDib& GetDib() { return m_Dib; }
   const CDib& GetDib() const { return m_Dib; }
@@ -81,8 +107,9 @@ protected:
   // stopping at the first short read or write; the length word always states
   // the bytes that follow it. An empty path, or a file that cannot be opened
   // or read, gives a payload of a zero length word alone; a file that should
-  // be there is named in the log.
-  static void WriteFileWithLength(TFile& dataFile, const CString& path);
+  // be there is named in the log. An open output file is copied from its
+  // handle, any other from its path.
+  static void WriteFileWithLength(TFile& dataFile, const OutputFile& file);
 
   uint8_t m_bLoaded = 0;           // the image holds drawable pixels
   CDib m_Dib;                      // the bitmap

@@ -121,7 +121,7 @@ void CLibTexture::Serialize(CArchive& ar) {
 void CLibTexture::WriteData(TFile& dataFile) {
   switch (m_nPass) {
     case kImagePass:
-      WriteFileWithLength(dataFile, GetOutputFile(m_RenderProps.m_flags));
+      WriteFileWithLength(dataFile, OpenOutputFile(m_RenderProps.m_flags));
       break;
     case kNamePass: {
       const CString name = GetFileName();

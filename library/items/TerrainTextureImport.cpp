@@ -45,7 +45,8 @@ CString GetPathFromIni(const char* iniPath, const char* key, const char* value, 
   char folder[kPathSize] = {};
   TProfile(iniPath, libini::kPathsSection).GetString(key, folder, sizeof folder, "");
   std::string drive, dir, title;
-  tpath::SplitPath(folder, &drive, &dir, nullptr, nullptr);
+  // The setting names the whole folder, with or without a separator at its end.
+  tpath::SplitPath(tpath::WithSeparator(folder), &drive, &dir, nullptr, nullptr);
   tpath::SplitPath(value ? value : "", nullptr, nullptr, &title, nullptr);
   return CString(tpath::MakePath(drive.c_str(), dir.c_str(), title.c_str(), extension));
 }

@@ -1,6 +1,7 @@
 #include "library/writer/LibWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -48,8 +49,7 @@ void ShowUnableToOpen(const char* path) {
 void ShowWriteFailed(const char* path) {
   CString text;
   text.Format(libwriter::kWriteFailed, path ? path : "");
-  Error(text);
-  AppMessageBox(text, ids::kErrorCaption, MB_OK);
+  ReportAndLog(text, ids::kErrorCaption);
 }
 
 // An existing file at the path must open for reading and writing, so that a
@@ -122,11 +122,7 @@ uint32_t RelocateDirectory(std::span<LibIndexRecord> records, uint32_t base) {
   return sum;
 }
 
-CString MakeTempFileName(const CString& folder) {
-  char name[MAX_PATH] = {};
-  if (GetTempFileNameA(folder, libwriter::kDataFilePrefix, libwriter::kDataFileUnique, name) == 0) return CString();
-  return CString(name);
-}
+int OpenDataFile(const CString& folder) { return atomicfile::CreateUnnamedFile(folder.view()); }
 
 CLibWriter::CLibWriter(const GUID& libraryId, CTallowmereDoc* document, const char* libraryName)
     : m_LibraryId(libraryId), m_pDocument(document), m_strLibraryName(libraryName ? libraryName : "") {}
@@ -235,16 +231,15 @@ bool CLibWriter::WriteLibraryBytesAt(uint64_t offset, const void* data, size_t s
 
 bool CLibWriter::OpenFiles(const char* path) {
   m_bWriteFailed = false;
-  m_strDataFileName = MakeTempFileName(m_pDocument ? m_pDocument->GetDatFolder() : CString());
+  const CString datFolder = m_pDocument ? m_pDocument->GetDatFolder() : CString();
   m_pDataFile = std::make_unique<TFile>();
-  if (m_strDataFileName.IsEmpty() ||
-      !m_pDataFile->Open(m_strDataFileName, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE)) {
-    Error(libwriter::kTempFileError);
+  m_pDataFile->m_hFile = OpenDataFile(datFolder);
+  if (!m_pDataFile->IsOpen()) {
     CString text;
-    text.Format("%s %s.  The library wasn't created.", libwriter::kTempFileError, m_strDataFileName.c_str());
-    AppMessageBox(text, ids::kErrorCaption, MB_OK);
+    text.Format("%s in %s (%s).  The library wasn't created.", libwriter::kTempFileError,
+                datFolder.IsEmpty() ? "the current folder" : datFolder.c_str(), std::strerror(errno));
+    ReportAndLog(text, ids::kErrorCaption);
     m_pDataFile.reset();
-    m_strDataFileName.Empty();
     return false;
   }
   if (!m_Target.Open(path ? path : "")) {
@@ -440,13 +435,7 @@ bool CLibWriter::Finalise() {
 }
 
 bool CLibWriter::CloseFiles(bool commit) {
-  if (m_pDataFile) {
-    if (m_pDataFile->IsOpen()) _close(m_pDataFile->m_hFile);
-    m_pDataFile->m_hFile = -1;
-    m_pDataFile.reset();
-    tpath::Remove(m_strDataFileName.view());
-    m_strDataFileName.Empty();
-  }
+  m_pDataFile.reset();  // closing the unnamed file removes it
   if (m_pLibraryFile) {
     m_pLibraryFile->m_hFile = -1;  // the commit closes it
     m_pLibraryFile.reset();

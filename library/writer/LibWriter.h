@@ -5,7 +5,9 @@
 // Payloads go to a separate data file while their directory records go to the
 // library file, so every item is read and written once although the size of
 // the directory is known only at the end; the data file is then appended and
-// the directory moved by the header-part size in one pass.
+// the directory moved by the header-part size in one pass. Each run's data
+// file is its own, so builds that share a Dat folder cannot corrupt each
+// other.
 //
 // The library file is written beside the target under a temporary name and
 // renamed over the target only when everything succeeded, so a failed or
@@ -38,9 +40,6 @@ constexpr const char* kTempFileError = "Unable to create temporary file";
 constexpr const char* kHeaderFileError = "Unable to create header file";
 constexpr const char* kReadError = "File read error";
 constexpr const char* kCorruptRecord = "Corupt file";
-// The data file's name: the temporary name with this prefix and unique number.
-constexpr const char* kDataFilePrefix = "tda";
-constexpr UINT kDataFileUnique = 1;
 // The data file is appended to the library file in chunks of this size.
 constexpr unsigned kCopyChunk = 8192;
 // What the user is told when the finished file could not be written in full.
@@ -128,8 +127,7 @@ private:
   CDrawableBmpArray m_StructureThumbs;
   CDrawableBmpArray m_TextureThumbs;  // owned
   std::unique_ptr<TFile> m_pLibraryFile;
-  std::unique_ptr<TFile> m_pDataFile;
-  CString m_strDataFileName;
+  std::unique_ptr<TFile> m_pDataFile;  // unnamed: no other build can reach it, and it goes with the process
   CString m_strLibraryName;
   LibraryHeader m_Header;
 
@@ -143,6 +141,7 @@ private:
 uint32_t RelocateDirectoryRecord(LibIndexRecord& record, uint32_t base);
 // Moves a run of directory records by `base`; the sum of their sizes.
 uint32_t RelocateDirectory(std::span<LibIndexRecord> records, uint32_t base);
-// The data file's name: the temporary name "<folder>tda1.tmp" in the folder
-// (the same every run); "" when it does not fit a path.
-CString MakeTempFileName(const CString& folder);
+// Opens the writer's data file: a file of its own in the folder, without a
+// name, so that no other build can truncate or remove it and a killed build
+// leaves nothing behind. The handle, or -1 when the folder cannot take it.
+int OpenDataFile(const CString& folder);

@@ -40,6 +40,11 @@ void RegisterLibrary(const GUID& guid, const char* filePath, const char* display
 // without a readable "Filename", are passed over.
 bool IsLibraryFileRegistered(const char* filePath, const GUID& guid);
 
+// The GUID of a library registered for `filePath` (compared as
+// IsLibraryFileRegistered compares), the first in the registry's order;
+// false when no library is.
+bool FindLibraryRegisteredFor(const char* filePath, GUID* guid);
+
 // Removes the swap files "<GUID>.lsw" and the fixed swap file from the folder
 // named by "SwapFiles". Missing files, a missing or empty "SwapFiles" and
 // files that cannot be removed are passed over silently.

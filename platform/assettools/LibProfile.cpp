@@ -1,6 +1,7 @@
 #include "platform/assettools/LibProfile.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/assettools/Log.h"
 #include "platform/win/Number.h"
@@ -24,6 +25,8 @@ bool Answer(const std::optional<std::string>& value, const ini::IniEngine& engin
 }  // namespace
 
 LibProfileC::LibProfileC(const char* fileName) : m_engine(View(fileName)) {}
+
+LibProfileC::LibProfileC(ini::IniEngine engine) : m_engine(std::move(engine)) {}
 
 int LibProfileC::GetInt(const char* section, const char* key, int defaultValue) const {
   return m_engine.GetInt(View(section), View(key), defaultValue);

@@ -14,6 +14,8 @@
 class LibProfileC {
 public:
   explicit LibProfileC(const char* fileName);
+  // Over an engine of its own choosing (an ini held in memory).
+  explicit LibProfileC(ini::IniEngine engine);
 
   // The key's number (leading decimal digits), the default when missing.
   int GetInt(const char* section, const char* key, int defaultValue) const;

@@ -27,6 +27,8 @@ constexpr const char* kMaterial = "usemtl";
 constexpr int kNoChar = -2;
 constexpr int kDosEndOfFile = 0x1A;
 constexpr unsigned char kUtf8Bom[3] = {0xEF, 0xBB, 0xBF};
+// The file is read whole before it is parsed; a larger one is refused.
+constexpr long long kMaxFileBytes = 1ll << 30;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -283,13 +285,35 @@ struct OBJFile::Parser {
 
 OBJFile::OBJFile(const char* path, unsigned long flags, float scale)
     : m_nFlags(static_cast<uint32_t>(flags)), m_strPath(path ? path : ""), m_fScale(scale > 0 ? scale : 1.0f) {
-  m_fp = path ? tpath::Open(path, "rb") : nullptr;
-  if (!m_fp) {
+  std::vector<uint8_t> bytes;
+  const tpath::ReadStatus read = path ? tpath::ReadWholeFile(path, bytes, kMaxFileBytes) : tpath::ReadStatus::CannotOpen;
+  if (read == tpath::ReadStatus::TooLarge) {
+    Log(FormatC("The OBJ file %s is larger than 1 GiB; nothing read", m_strPath.c_str()));
+    return;
+  }
+  if (read != tpath::ReadStatus::Ok) {
     Log(FormatC("Unable to open the OBJ file %s", m_strPath.c_str()));
     return;
   }
-  unsigned char head[3] = {};
-  if (std::fread(head, 1, 3, m_fp) != 3 || std::memcmp(head, kUtf8Bom, 3) != 0) std::rewind(m_fp);
+  Parse(bytes);
+}
+
+OBJFile::OBJFile(std::span<const uint8_t> bytes, unsigned long flags, float scale, const char* name)
+    : m_nFlags(static_cast<uint32_t>(flags)), m_strPath(name ? name : ""), m_fScale(scale > 0 ? scale : 1.0f) {
+  Parse(bytes);
+}
+
+OBJFile::~OBJFile() = default;
+
+void OBJFile::ReadFrom(std::span<const uint8_t> bytes) {
+  m_input = bytes;
+  m_nInput = 0;
+  m_nPending = kNoChar;
+}
+
+void OBJFile::Parse(std::span<const uint8_t> bytes) {
+  ReadFrom(bytes);
+  if (bytes.size() >= 3 && std::memcmp(bytes.data(), kUtf8Bom, 3) == 0) m_nInput = 3;
   try {
     Parser parser(*this);
     parser.Run();
@@ -300,17 +324,9 @@ OBJFile::OBJFile(const char* path, unsigned long flags, float scale)
   if (m_bBinary) {
     Log(FormatC("%s, line %d: binary data, not an OBJ file; nothing read", m_strPath.c_str(), m_nLine));
     Clear();
-  } else if (std::ferror(m_fp)) {
-    Log(FormatC("%s, line %d: read error; nothing read", m_strPath.c_str(), m_nLine));
-    Clear();
   }
-  // Everything is in memory now.
-  std::fclose(m_fp);
-  m_fp = nullptr;
-}
-
-OBJFile::~OBJFile() {
-  if (m_fp) std::fclose(m_fp);
+  // Everything is in memory now; the bytes may go.
+  ReadFrom({});
 }
 
 void OBJFile::Clear() {
@@ -327,7 +343,7 @@ int OBJFile::Getc() {
     c = m_nPending;
     m_nPending = kNoChar;
   } else {
-    c = m_fp ? std::getc(m_fp) : EOF;
+    c = m_nInput < m_input.size() ? m_input[m_nInput++] : EOF;
     if (c == kDosEndOfFile) {
       c = EOF;
     } else if (IsBinaryByte(c)) {

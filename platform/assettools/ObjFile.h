@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -250,6 +251,9 @@ public:
   // Opens and reads the file. Positions are multiplied by the scale; a scale
   // of 0 or less means 1. A file that cannot be read yields nothing.
   OBJFile(const char* path, unsigned long flags, float scale);
+  // Reads the bytes of a whole file in memory; the name is the file's in
+  // the log entries.
+  OBJFile(std::span<const uint8_t> bytes, unsigned long flags, float scale, const char* name = "");
   ~OBJFile();
   OBJFile(const OBJFile&) = delete;
   OBJFile& operator=(const OBJFile&) = delete;
@@ -293,14 +297,17 @@ protected:
   // Whether the current token is the text, ignoring case.
   bool IsTag(const char* text) const;
 
+  // The bytes the token functions read next (the file's while it is parsed).
+  void ReadFrom(std::span<const uint8_t> bytes);
+
   char m_szToken[kTokenSize] = {};
-  FILE* m_fp = nullptr;
   uint32_t m_nFlags = 0;
 
 private:
   struct Parser;
   friend struct Parser;
 
+  void Parse(std::span<const uint8_t> bytes);
   int Getc();
   void Ungetc(int c);
   bool ReadToken(bool stayOnLine);
@@ -310,6 +317,8 @@ private:
   void Clear();
 
   CString m_strPath;
+  std::span<const uint8_t> m_input;
+  size_t m_nInput = 0;
   float m_fScale = 1.0f;
   int m_nLine = 1;
   int m_nTokenLine = 1;

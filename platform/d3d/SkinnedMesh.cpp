@@ -10,6 +10,7 @@
 
 #include "platform/assettools/Log.h"
 #include "platform/d3d/XFile.h"
+#include "platform/win/Number.h"
 #include "platform/win/Path.h"
 
 // A Mesh object as read, before GenerateMesh.
@@ -31,11 +32,7 @@ struct BadMesh : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string Text(double n) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", n);
-  return buffer;
-}
+std::string Text(double n) { return FormatC("%g", n); }
 
 // Reads the flattened values of one object in order.
 class Values {

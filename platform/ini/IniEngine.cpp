@@ -115,6 +115,7 @@ std::mutex& CacheLock() {
 // written back byte for byte) and the index of its sections and keys.
 struct IniDocument {
   std::string path;
+  bool inMemory = false;  // made from a text: never read from or written to a file
   bool loaded = false;
   bool readable = true;
   bool statFailed = false;
@@ -175,6 +176,7 @@ void IniDocument::Index() {
 // Parses the file again when it is not the one parsed last; false when it
 // exists but cannot be read (reported once per state of the file).
 bool IniDocument::EnsureCurrent() {
+  if (inMemory) return true;
   struct stat st;
   FileSig now;
   bool failed = false;
@@ -243,6 +245,7 @@ std::string IniDocument::Serialize() const {
 // Writes the lines to the file; on failure the parsed form is dropped so that
 // the next access reads the file as it really is.
 bool IniDocument::Commit() {
+  if (inMemory) return true;
   std::string text = Serialize();
   AtomicFile out;
   bool ok = out.Open(path) && out.Write(text.data(), text.size());
@@ -427,7 +430,24 @@ int ParseProfileInt(std::string_view value, int defaultValue) {
 
 IniEngine::IniEngine(std::string_view fileName) : m_fileName(fileName) {}
 
+IniEngine IniEngine::FromText(std::string_view text) {
+  IniEngine engine("");
+  engine.m_memory = std::make_shared<IniDocument>();
+  engine.m_memory->inMemory = true;
+  engine.m_memory->loaded = true;
+  engine.m_memory->SetText(text);
+  return engine;
+}
+
+std::string IniEngine::Text() const {
+  std::lock_guard<std::mutex> guard(CacheLock());
+  std::shared_ptr<IniDocument> doc = Document();
+  if (!doc || !doc->EnsureCurrent()) return std::string();
+  return doc->Serialize();
+}
+
 std::shared_ptr<IniDocument> IniEngine::Document() const {
+  if (m_memory) return m_memory;
   std::string path = AbsolutePath(m_fileName);
   if (path.empty()) return nullptr;
   return Acquire(path);
@@ -485,7 +505,10 @@ bool IniEngine::DeleteSection(std::string_view section) {
 
 void IniEngine::Reload() {
   std::lock_guard<std::mutex> guard(CacheLock());
-  if (std::shared_ptr<IniDocument> doc = Document()) doc->loaded = false;
+  if (m_memory)
+    m_memory->SetText(m_memory->Serialize());
+  else if (std::shared_ptr<IniDocument> doc = Document())
+    doc->loaded = false;
 }
 
 }  // namespace ini

@@ -55,6 +55,11 @@ struct IniDocument;
 class IniEngine {
 public:
   explicit IniEngine(std::string_view fileName);
+  // An ini held in memory, parsed from the text: the same reads and writes
+  // with no file behind them (writes change only the text). Copies share it.
+  static IniEngine FromText(std::string_view text);
+  // The whole text as it stands (after writes); "" when the file cannot be read.
+  std::string Text() const;
 
   const std::string& FileName() const { return m_fileName; }
 
@@ -80,14 +85,15 @@ public:
   bool DeleteKey(std::string_view section, std::string_view key);
   bool DeleteSection(std::string_view section);
 
-  // Forgets the parsed form: the next read parses the file again even when it
-  // looks unchanged.
+  // Forgets the parsed form: the next read parses the file (or the text held
+  // in memory) again even when it looks unchanged.
   void Reload();
 
 private:
   std::shared_ptr<IniDocument> Document() const;
 
   std::string m_fileName;
+  std::shared_ptr<IniDocument> m_memory;  // set for an ini held in memory
 };
 
 }  // namespace ini

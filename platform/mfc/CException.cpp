@@ -62,6 +62,8 @@ CString CArchiveException::Describe() const {
       return WithName("%s holds a kind of object that this program does not know.", m_strFileName);
     case badSchema:
       return WithName("%s holds an object in a version that this program cannot read.", m_strFileName);
+    case sharedObject:
+      return WithName("%s is damaged: it stores one object in two of its lists.", m_strFileName);
     case generic:
     default:
       return WithName("%s is not in a format that this program can read or write.", m_strFileName);

@@ -46,7 +46,8 @@ public:
     writeOnly,  // a read from an archive that stores
     badIndex,   // a reference to an object or class that was never read
     badClass,   // a class the program does not know, or not the one expected
-    badSchema   // a stored schema the class cannot read
+    badSchema,  // a stored schema the class cannot read
+    sharedObject  // this program's own: one object stored in two lists, which would delete it twice
   };
 
   explicit CArchiveException(int cause = none, LPCTSTR lpszArchiveName = nullptr)

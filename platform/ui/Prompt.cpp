@@ -93,6 +93,11 @@ int AutomaticPrompts::AnswerFor(const MessageRequest& request) {
 
 int AutomaticPrompts::MessageBox(const MessageRequest& request) {
   int answer = AnswerFor(request);
+  if (request.logged) {
+    // Error put the text on stderr unless the log holds it silently.
+    if (!GetLogFile().IsEmpty() && !ErrorsShown()) std::fprintf(stderr, "%s\n", OneLine(request.text.str()).c_str());
+    return answer;
+  }
   Report(OneLine(request.caption.str() + ": " + request.text.str() + " [" + PromptKindName(request.kind) +
                  ", answered " + AnswerName(answer) + "]"));
   return answer;
@@ -136,6 +141,15 @@ int AppMessageBox(const CString& text, UINT captionId, UINT type) {
   request.text = text;
   request.type = type;
   return CurrentPromptService().MessageBox(request);
+}
+
+void ReportAndLog(const CString& text, UINT captionId) {
+  Error(text);
+  MessageRequest request;
+  request.caption = LoadStringId(captionId);
+  request.text = text;
+  request.logged = true;
+  CurrentPromptService().MessageBox(request);
 }
 
 int AppMessageBoxId(UINT textId, UINT captionId, UINT type) {

@@ -41,6 +41,7 @@ struct MessageRequest {
   CString text;
   UINT type = MB_OK;
   void* owner = nullptr;  // the window that owns the box as the UI knows it; null: the main window
+  bool logged = false;    // the text is in the log already (ReportAndLog)
 
   UINT Buttons() const { return type & MB_TYPEMASK; }
   UINT Icon() const { return type & MB_ICONMASK; }
@@ -105,6 +106,8 @@ public:
 //   missing-file question (so that later searches do not ask); for any other
 //   question Cancel when offered, else No; Cancel for every file dialog and
 //   the folder chooser.
+// A message that is in the log already (logged) is only put on stderr, and
+// only when the log did not show it there itself.
 class AutomaticPrompts : public PromptService {
 public:
   int MessageBox(const MessageRequest& request) override;
@@ -148,6 +151,11 @@ private:
 // Shows the text with the caption of the string id over the main window;
 // returns the button pressed. A missing caption id gives an empty caption.
 int AppMessageBox(const CString& text, UINT captionId, UINT type);
+
+// A problem the user is told of that also belongs in the log: the text is
+// logged once as an entry (Error) and shown with an OK button and the
+// caption; automatic answers do not repeat it in the log or on stderr.
+void ReportAndLog(const CString& text, UINT captionId);
 
 // As AppMessageBox, with the text taken from the string table too ("" when
 // the id is missing).

@@ -1,6 +1,7 @@
 #include "platform/util/Dib.h"
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -431,33 +432,37 @@ bool CDib::Adopt(unsigned char* info, size_t infoSize, unsigned char* bits, size
 namespace {
 enum class Format { BmpOrTga, Tga };
 
-Status Decode(const char* path, Format format, Decoded& out) {
-  std::vector<uint8_t> data;
-  Status st = ReadImageFile(path, data);
-  if (st != Status::Ok) return st;
+Status Decode(std::span<const uint8_t> data, Format format, Decoded& out) {
   if (format == Format::BmpOrTga && data.size() >= 2 && LoadU16(data.data()) == kBitmapFileType)
     return ParseBmp(data.data(), data.size(), out);
   return ParseTga(data.data(), data.size(), out);
 }
 }  // namespace
 
-BOOL CDib::Load(const char* path) {
+bool CDib::Take(std::span<const uint8_t> bytes, bool bmpOrTga, Status readStatus) {
   Decoded out;
-  Status st = Decode(path, Format::BmpOrTga, out);
+  Status st = readStatus == Status::Ok ? Decode(bytes, bmpOrTga ? Format::BmpOrTga : Format::Tga, out) : readStatus;
   Free();
   m_status = st;
-  if (st != Status::Ok) return FALSE;
+  if (st != Status::Ok) return false;
   return Adopt(out.info.release(), out.infoSize, out.bits.release(), out.bitsSize, out.alpha);
 }
 
-BOOL CDib::LoadTarga(const char* path) {
-  Decoded out;
-  Status st = Decode(path, Format::Tga, out);
-  Free();
-  m_status = st;
-  if (st != Status::Ok) return FALSE;
-  return Adopt(out.info.release(), out.infoSize, out.bits.release(), out.bitsSize, out.alpha);
+BOOL CDib::Load(const char* path) {
+  std::vector<uint8_t> data;
+  Status st = ReadImageFile(path, data);
+  return Take(data, true, st) ? TRUE : FALSE;
 }
+
+BOOL CDib::Load(std::span<const uint8_t> bytes) { return Take(bytes, true, Status::Ok) ? TRUE : FALSE; }
+
+BOOL CDib::LoadTarga(const char* path) {
+  std::vector<uint8_t> data;
+  Status st = ReadImageFile(path, data);
+  return Take(data, false, st) ? TRUE : FALSE;
+}
+
+BOOL CDib::LoadTarga(std::span<const uint8_t> bytes) { return Take(bytes, false, Status::Ok) ? TRUE : FALSE; }
 
 bool CDib::Create(int width, int height, int bpp) {
   Free();
@@ -545,15 +550,16 @@ bool CDib::GetPixelRGBA(int x, int y, uint8_t rgba[4]) const {
   return true;
 }
 
-BOOL CDib::Write(const char* path) const {
+bool CDib::BmpBytes(std::vector<uint8_t>& out) const {
+  out.clear();
   if (!m_pInfo || !m_pBits) {
     m_status = Status::NoImage;
-    return FALSE;
+    return false;
   }
   const BITMAPINFOHEADER& h = m_pInfo->bmiHeader;
   if (!IsDibDepth(h.biBitCount) || (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)) {
     m_status = Status::NoImage;
-    return FALSE;
+    return false;
   }
   const size_t infoSize = InfoBlockSize(h);
   const size_t bitsSize = static_cast<size_t>(int64_t(Stride()) * Height());
@@ -561,20 +567,26 @@ BOOL CDib::Write(const char* path) const {
   fh.bfType = kBitmapFileType;
   fh.bfSize = static_cast<DWORD>(sizeof fh + infoSize + bitsSize);
   fh.bfOffBits = static_cast<DWORD>(sizeof fh + infoSize);
-  AtomicFile file;
-  bool ok = path && file.Open(path) && file.Write(&fh, sizeof fh) && file.Write(m_pInfo, infoSize) &&
-            file.Write(m_pBits, bitsSize) && file.Commit();
-  m_status = ok ? Status::Ok : Status::CannotWrite;
-  return ok ? TRUE : FALSE;
+  out.reserve(sizeof fh + infoSize + bitsSize);
+  auto put = [&out](const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + size);
+  };
+  put(&fh, sizeof fh);
+  put(m_pInfo, infoSize);
+  put(m_pBits, bitsSize);
+  m_status = Status::Ok;
+  return true;
 }
 
-BOOL CDib::WriteTarga(const char* path) const {
+bool CDib::TargaBytes(std::vector<uint8_t>& out) const {
+  out.clear();
   const int bpp = Bpp();
   if (!m_pInfo || !m_pBits || (bpp != 24 && bpp != 32) || (bpp == 32 && !HasByteOrderBgr(m_pInfo)) ||
       (m_pInfo->bmiHeader.biCompression != BI_RGB && m_pInfo->bmiHeader.biCompression != BI_BITFIELDS) ||
       Width() > 0xFFFF || Height() > 0xFFFF) {
     m_status = Status::NoImage;
-    return FALSE;
+    return false;
   }
   uint8_t header[tga::kHeaderSize] = {};
   header[2] = tga::kTypeTrueColour;
@@ -584,15 +596,31 @@ BOOL CDib::WriteTarga(const char* path) const {
   header[15] = static_cast<uint8_t>(Height() >> 8);
   header[16] = static_cast<uint8_t>(bpp);
   header[17] = bpp == 32 ? tga::kDescBottomLeft32 : 0;
-  AtomicFile file;
-  bool ok = path && file.Open(path) && file.Write(header, sizeof header);
   const size_t rowBytes = size_t(Width()) * size_t(bpp / 8);
+  out.reserve(sizeof header + rowBytes * size_t(Height()));
+  out.insert(out.end(), header, header + sizeof header);
   // The file's first row is the bottom row of the picture.
-  for (int k = 0; ok && k < Height(); ++k) {
+  for (int k = 0; k < Height(); ++k) {
     int row = TopDown() ? Height() - 1 - k : k;
-    ok = file.Write(m_pBits + int64_t(row) * Stride(), rowBytes);
+    const uint8_t* p = m_pBits + int64_t(row) * Stride();
+    out.insert(out.end(), p, p + rowBytes);
   }
-  ok = ok && file.Commit();
+  m_status = Status::Ok;
+  return true;
+}
+
+BOOL CDib::Write(const char* path) const {
+  std::vector<uint8_t> bytes;
+  if (!BmpBytes(bytes)) return FALSE;
+  bool ok = path && WriteFileAtomically(path, bytes.data(), bytes.size());
+  m_status = ok ? Status::Ok : Status::CannotWrite;
+  return ok ? TRUE : FALSE;
+}
+
+BOOL CDib::WriteTarga(const char* path) const {
+  std::vector<uint8_t> bytes;
+  if (!TargaBytes(bytes)) return FALSE;
+  bool ok = path && WriteFileAtomically(path, bytes.data(), bytes.size());
   m_status = ok ? Status::Ok : Status::CannotWrite;
   return ok ? TRUE : FALSE;
 }

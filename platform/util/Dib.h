@@ -20,6 +20,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "platform/win/BitmapTypes.h"
 #include "platform/win/Types.h"
@@ -61,15 +63,22 @@ public:
   // any picture that a texture names loads. Non-zero on success; on failure
   // the image is empty and LastStatus() says why.
   BOOL Load(const char* path);
+  // The same over the bytes of a whole file in memory.
+  BOOL Load(std::span<const uint8_t> bytes);
   // Reads a TGA file (image types 2 and 10; 15, 16, 24 and 32 bits; any
   // origin). Non-zero on success; on failure the image is empty.
   BOOL LoadTarga(const char* path);
+  BOOL LoadTarga(std::span<const uint8_t> bytes);
   // Stores the image as a BMP file (written whole or not at all). Non-zero on
   // success; fails when no header is loaded or the file cannot be written.
   BOOL Write(const char* path) const;
   // Stores a 24- or 32-bit image as an uncompressed TGA with its origin at the
   // bottom left (image descriptor 8 for 32 bits, 0 for 24). Non-zero on success.
   BOOL WriteTarga(const char* path) const;
+  // The bytes Write and WriteTarga store; false (and none) when the image
+  // cannot be written in that format.
+  bool BmpBytes(std::vector<uint8_t>& out) const;
+  bool TargaBytes(std::vector<uint8_t>& out) const;
   // Makes an empty bottom-up BI_RGB image of the size and depth (1, 4, 8, 16,
   // 24 or 32), its bits and colour table zero, the alpha flag clear.
   // False for a depth or size this class does not hold.
@@ -106,6 +115,9 @@ public:
   static const char* StatusText(Status status);
 
 private:
+  // Decodes the bytes of a file read with readStatus (BMP by its signature,
+  // else TGA, or TGA only) into the image.
+  bool Take(std::span<const uint8_t> bytes, bool bmpOrTga, Status readStatus);
   bool Adopt(unsigned char* info, size_t infoSize, unsigned char* bits, size_t bitsSize, bool alpha);
   void CopyFrom(const CDib& other);
 

@@ -1,5 +1,7 @@
 #include "platform/util/Profile.h"
 
+#include <utility>
+
 using ini::CopyToBuffer;
 
 namespace {
@@ -7,6 +9,8 @@ std::string_view View(const char* text) { return text ? std::string_view(text) :
 }  // namespace
 
 ProfileC::ProfileC(const char* fileName) : m_engine(View(fileName)) {}
+
+ProfileC::ProfileC(ini::IniEngine engine) : m_engine(std::move(engine)) {}
 
 int ProfileC::GetInt(const char* section, const char* key, int defaultValue) const {
   return m_engine.GetInt(View(section), View(key), defaultValue);
@@ -58,6 +62,8 @@ bool ProfileC::WriteSubString(const char* section, const char* key, int index, c
 }
 
 TProfile::TProfile(const char* fileName, const char* section) : m_engine(View(fileName)), m_section(View(section)) {}
+
+TProfile::TProfile(ini::IniEngine engine, const char* section) : m_engine(std::move(engine)), m_section(View(section)) {}
 
 int TProfile::GetInt(const char* key, int defaultValue) const {
   return m_engine.GetInt(m_section, View(key), defaultValue);

@@ -15,6 +15,8 @@ class ProfileC {
 public:
   // A file name without a folder names a file in the current folder.
   explicit ProfileC(const char* fileName);
+  // Over an engine of its own choosing (an ini held in memory).
+  explicit ProfileC(ini::IniEngine engine);
 
   // The key's number, the default when the key is missing.
   int GetInt(const char* section, const char* key, int defaultValue) const;
@@ -44,6 +46,7 @@ private:
 class TProfile {
 public:
   TProfile(const char* fileName, const char* section);
+  TProfile(ini::IniEngine engine, const char* section);
 
   // The key's number, the default when the key is missing.
   int GetInt(const char* key, int defaultValue) const;

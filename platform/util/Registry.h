@@ -37,7 +37,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/mfc/CString.h"
 #include "platform/win/Types.h"
@@ -75,6 +78,10 @@ constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 
+namespace reghive {
+struct Hive;
+}
+
 namespace registry {
 
 // The game's key, under which CRegistry resolves its key names.
@@ -88,6 +95,33 @@ constexpr long long kMaxHiveFileSize = 64ll * 1024 * 1024;
 std::string Folder();
 // The file of a hive root; "" for any other key.
 std::string HiveFile(HKEY root);
+
+// The text of a hive file held in memory, read as the hive files are read:
+// its keys (key paths joined by "\\", matching ignoring case), its values and
+// the lines that could not be read. Changes stay in memory; Text is what
+// writing the hive would store.
+class HiveText {
+public:
+  explicit HiveText(std::string_view text);
+  ~HiveText();
+  HiveText(const HiveText&) = delete;
+  HiveText& operator=(const HiveText&) = delete;
+
+  int BadLines() const;
+  std::string Text() const;
+  // The names of the subkeys and of the values of a key, in the registry's
+  // order; none for a missing key.
+  std::vector<std::string> Subkeys(std::string_view keyPath) const;
+  std::vector<std::string> ValueNames(std::string_view keyPath) const;
+  // A value's type and bytes (a REG_DWORD as 4 little-endian bytes); false
+  // when the key or the value is missing.
+  bool GetValue(std::string_view keyPath, std::string_view name, DWORD* type, std::string* data) const;
+  // Sets a REG_SZ value (the text up to a NUL), creating the key.
+  void SetString(std::string_view keyPath, std::string_view name, std::string_view text);
+
+private:
+  std::unique_ptr<reghive::Hive> m_hive;
+};
 
 }  // namespace registry
 

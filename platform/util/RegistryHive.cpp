@@ -256,3 +256,52 @@ std::string SerializeHive(const Hive& hive) {
 }
 
 }  // namespace reghive
+
+namespace registry {
+
+HiveText::HiveText(std::string_view text) : m_hive(std::make_unique<reghive::Hive>()) {
+  reghive::ParseHive(text, m_hive.get());
+}
+
+HiveText::~HiveText() = default;
+
+int HiveText::BadLines() const { return m_hive->badLines; }
+
+std::string HiveText::Text() const { return reghive::SerializeHive(*m_hive); }
+
+std::vector<std::string> HiveText::Subkeys(std::string_view keyPath) const {
+  std::vector<std::string> names;
+  if (const reghive::RegKey* key = reghive::Walk(*m_hive, reghive::SplitPath(keyPath)))
+    for (const auto& child : key->subkeys) names.push_back(child->name);
+  return names;
+}
+
+std::vector<std::string> HiveText::ValueNames(std::string_view keyPath) const {
+  std::vector<std::string> names;
+  if (const reghive::RegKey* key = reghive::Walk(*m_hive, reghive::SplitPath(keyPath)))
+    for (const reghive::RegValue& v : key->values) names.push_back(v.name);
+  return names;
+}
+
+bool HiveText::GetValue(std::string_view keyPath, std::string_view name, DWORD* type, std::string* data) const {
+  const reghive::RegKey* key = reghive::Walk(static_cast<const reghive::Hive&>(*m_hive), reghive::SplitPath(keyPath));
+  const reghive::RegValue* value = key ? key->FindValue(name) : nullptr;
+  if (!value) return false;
+  if (type) *type = value->type;
+  if (data) *data = value->data;
+  return true;
+}
+
+void HiveText::SetString(std::string_view keyPath, std::string_view name, std::string_view text) {
+  reghive::RegKey* key = &m_hive->root;
+  for (const std::string& part : reghive::SplitPath(keyPath)) key = key->FindOrAdd(part, nullptr);
+  reghive::RegValue* value = key->FindValue(name);
+  if (!value) {
+    key->values.push_back(reghive::RegValue{std::string(name), REG_SZ, std::string()});
+    value = &key->values.back();
+  }
+  value->type = REG_SZ;
+  value->data = std::string(text.substr(0, text.find('\0')));
+}
+
+}  // namespace registry

@@ -1,7 +1,13 @@
 // A file written in full or not at all: the bytes go to a temporary file in
-// the target's folder, which Commit renames over the target. A writer that is
-// destroyed without Commit removes its temporary file and leaves the target
-// as it was.
+// the target's folder, which Commit flushes and renames over the target. A
+// writer that is destroyed without Commit leaves the target as it was.
+//
+// The temporary file has no name where the file system allows it (O_TMPFILE),
+// so a writer that is killed leaves nothing behind; it gets a name only for
+// the moment of the rename. Elsewhere it is named
+// ".<target name>.tallowmere-<pid>-XXXXXX" (the name cut and hashed so that it
+// always fits in a file name), and every writer first removes the program's
+// temporaries in its folder whose process is gone.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +32,9 @@ public:
   bool Seek(long long offset);
   long long Tell() const;
 
-  // Flushes, closes and renames over the target. False when anything failed;
-  // the target is then untouched.
+  // Flushes the file to disk, renames it over the target and flushes the
+  // folder, so the new file survives a crash once Commit has answered. False
+  // when anything failed; the target is then untouched.
   bool Commit();
   // Drops the temporary file.
   void Abandon();
@@ -39,8 +46,39 @@ private:
   int m_fd = -1;
   bool m_failed = false;
   std::string m_target;
-  std::string m_temp;
+  std::string m_temp;  // the temporary file's name; empty while it has none
 };
 
 // Writes a whole file atomically; false on any failure.
 bool WriteFileAtomically(std::string_view target, const void* data, size_t size);
+
+namespace atomicfile {
+
+// The marker in the names of the program's temporary files.
+constexpr const char* kMarker = ".tallowmere-";
+
+// A name for a temporary file of the target in the target's folder, unique
+// to this process: ".<name>.tallowmere-<pid>-" followed by six random
+// letters and digits. Always a valid file name, whatever the target's length.
+std::string TemporaryName(std::string_view target);
+
+// True when the file name has the form of TemporaryName; *pid gets the
+// process that made it.
+bool IsTemporaryName(std::string_view fileName, long* pid);
+
+// Removes the program's temporary files in the folder ("" is the current
+// folder) whose process has ended. Files of running processes, and every
+// other file, stay.
+void RemoveStaleTemporaries(std::string_view folder);
+
+// An open read-write file in the folder that has no name and disappears when
+// it is closed (also when the process is killed); -1 with errno set when the
+// folder cannot take one. Where the file system has no unnamed files, the
+// file is created exclusively under a temporary name and unlinked at once.
+int CreateUnnamedFile(std::string_view folder);
+
+// Flushes a folder's entries to disk (after a rename into it); false when
+// the folder cannot be opened or flushed.
+bool FlushFolder(std::string_view folder);
+
+}  // namespace atomicfile

@@ -20,9 +20,10 @@
 namespace tpath {
 namespace {
 
+// The name is in its folder (a dangling link counts: it is an entry).
 bool LExists(const std::string& p) {
   struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 || ::stat(p.c_str(), &st) == 0;
+  return ::lstat(p.c_str(), &st) == 0;
 }
 
 // The mapping of a drive letter from TALLOWMERE_DRIVES, or false when unmapped.
@@ -304,11 +305,17 @@ std::string NameOf(std::string_view path) {
   return std::string(path.substr(pos + 1));
 }
 
-std::string Join(std::string_view folder, std::string_view name) {
+std::string Join(std::string_view folder, std::string_view name) { return WithSeparator(folder) + std::string(name); }
+
+std::string WithSeparator(std::string_view folder) {
   std::string s(folder);
   if (!s.empty() && !IsSeparator(s.back()) && !(s.size() == 2 && HasDrive(s))) s += '/';
-  s += name;
   return s;
+}
+
+std::string FolderOfSetting(std::string_view value) {
+  if (value.empty() || IsSeparator(value.back()) || IsDirectory(value)) return WithSeparator(value);
+  return FolderOf(value);
 }
 
 void SplitPath(std::string_view path, std::string* drive, std::string* dir, std::string* fname,

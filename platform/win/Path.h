@@ -79,6 +79,13 @@ std::string FolderOf(std::string_view path);
 std::string NameOf(std::string_view path);
 // Joins a folder and a name with "/" unless the folder already ends in a separator.
 std::string Join(std::string_view folder, std::string_view name);
+// The folder with a separator at its end ("" stays ""): a folder setting
+// names the whole folder whether or not it ends in a separator.
+std::string WithSeparator(std::string_view folder);
+// The folder that a path setting names, ending in a separator: the whole
+// value when it ends in a separator or names an existing folder, else the
+// folder part of the file it names ("" when it has none).
+std::string FolderOfSetting(std::string_view value);
 
 // The runtime's _splitpath and _makepath. The parts keep their separators:
 // drive "C:", dir ending in a separator, ext starting with ".". Null outputs

@@ -60,6 +60,13 @@ bool GetFileTime(const char* path, FILETIME& time) {
   return true;
 }
 
+bool GetFileTime(int handle, FILETIME& time) {
+  struct stat st;
+  if (handle < 0 || ::fstat(handle, &st) != 0) return false;
+  time = ToFileTime(st.st_mtim);
+  return true;
+}
+
 LONG CompareFileTime(const FILETIME* first, const FILETIME* second) {
   unsigned long long a = (static_cast<unsigned long long>(first->dwHighDateTime) << 32) | first->dwLowDateTime;
   unsigned long long b = (static_cast<unsigned long long>(second->dwHighDateTime) << 32) | second->dwLowDateTime;

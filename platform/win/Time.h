@@ -16,6 +16,8 @@ DWORD GetAccurateTickCount();
 // 1601-01-01 UTC). False, leaving time as it was, when the path cannot be
 // examined (a missing file).
 bool GetFileTime(const char* path, FILETIME& time);
+// The same for an open file.
+bool GetFileTime(int handle, FILETIME& time);
 
 // -1 when first is earlier than second, 0 when equal, 1 when later.
 LONG CompareFileTime(const FILETIME* first, const FILETIME* second);

@@ -12,6 +12,7 @@
 #include "app/DocManager.h"
 #include "app/InteractiveStart.h"
 #include "app/MainFrame.h"
+#include "library/FileSearch.h"
 #include "platform/mfc/CArchive.h"
 #include "tests/editor/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -29,6 +30,7 @@ class ShellTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ui_testing::App();
+    m_missingFileQuestion = IsMissingFileQuestionOn();
     m_editor = std::make_unique<CInteractiveEditor>(RUNTIME_CLASS(TestLibraryDoc));
     ASSERT_TRUE(m_editor->InitInstance());
     frame = m_editor->MainFrame();
@@ -37,6 +39,7 @@ protected:
   void TearDown() override {
     m_editor.reset();
     ui_testing::FlushDeferredDeletes();
+    SetMissingFileQuestion(m_missingFileQuestion);  // a Cancel of an automatic answer turns it off
   }
 
   int WindowCount() const { return static_cast<int>(frame->MDIClient()->subWindowList().size()); }
@@ -55,4 +58,5 @@ protected:
   std::unique_ptr<CInteractiveEditor> m_editor;
   CMainFrame* frame = nullptr;
   CDocManager* docs = nullptr;
+  bool m_missingFileQuestion = true;
 };

@@ -198,9 +198,12 @@ TEST(HeadlessRun, BuildsIntoATemporaryDocumentThatIsTheActiveOne) {
   LogCapture log;
   ProbeApp app;
   PromptScript script;
-  // The ini is missing, so it names no library.
+  // The ini is empty, so it names no library.
+  TempDir dir;
+  const std::string ini = dir.file("lib.ini");
+  WriteText(ini, "");
   script->Answer(PromptKind::Message, IDOK, "gives no library \"Name\" in section \"misc\"", "Error");
-  EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), 1);  // nothing written
+  EXPECT_EQ(app.RunHeadless(ini.c_str()), 1);  // nothing written
   EXPECT_NE(app.probe.self, nullptr);
   EXPECT_EQ(app.probe.activeDuring, app.probe.self);
   EXPECT_EQ(app.probe.getDocDuring, app.probe.self);
@@ -209,7 +212,21 @@ TEST(HeadlessRun, BuildsIntoATemporaryDocumentThatIsTheActiveOne) {
   EXPECT_FALSE(app.probe.settingsModeAtEnd);
   EXPECT_EQ(app.GetCommandLineDocument(), nullptr);
   EXPECT_EQ(app.GetActiveDocument(), nullptr);
-  EXPECT_NE(log.Text().find("/libs/lib.ini"), std::string::npos);  // the import was given the path
+  EXPECT_NE(log.Text().find(ini), std::string::npos);  // the import was given the path
+}
+
+TEST(HeadlessRun, AnIniThatCannotBeOpenedIsToldAsSuchAndNothingElseRuns) {
+  LogCapture log;
+  ProbeApp app;
+  PromptScript script;
+  script->Answer(PromptKind::Message, IDOK,
+                 "Unable to open the library ini /libs/lib.ini (No such file or directory).  The library wasn't created.",
+                 "Error");
+  EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), 1);
+  EXPECT_TRUE(app.probe.interactiveAtEnd);  // neither import nor build ran
+  EXPECT_TRUE(app.probe.destroyed);
+  EXPECT_EQ(log.Text(), "Unable to open the library ini /libs/lib.ini (No such file or directory).  The library "
+                        "wasn't created.\r\n");
 }
 
 TEST(HeadlessRun, ExitStatusFollowsWhetherTheLibraryWasWritten) {
@@ -226,13 +243,16 @@ TEST(HeadlessRun, ExitStatusFollowsWhetherTheLibraryWasWritten) {
       {Probe::Start::Fail, 1, "Cannot initialize the Tallowmere", "Tallowmere"},
       {Probe::Start::Throw, 1, nullptr, nullptr},
   };
+  TempDir dir;
+  const std::string ini = dir.file("lib.ini");
+  WriteText(ini, "");
   for (const Case& c : kCases) {
     LogCapture log;
     ProbeApp app;
     app.probe.start = c.start;
     PromptScript script;
     if (c.message) script->Answer(PromptKind::Message, IDOK, c.message, c.caption);
-    EXPECT_EQ(app.RunHeadless("/libs/lib.ini"), c.status) << static_cast<int>(c.start);
+    EXPECT_EQ(app.RunHeadless(ini.c_str()), c.status) << static_cast<int>(c.start);
     EXPECT_TRUE(app.probe.destroyed);
     EXPECT_EQ(app.GetCommandLineDocument(), nullptr);
     if (c.start == Probe::Start::Fail || c.start == Probe::Start::Throw) {
@@ -296,7 +316,7 @@ TEST(Startup, WithADisplayTheDisplaySizeQuestionComesBeforeTheCommandLine) {
       {{"hello"}, IDYES, nullptr, 0},
       {{"2418860 "}, IDNO, nullptr, 1},
       {{"/libs/lib.ini"}, IDNO, nullptr, 1},  // No: the library is not built
-      {{"/libs/lib.ini"}, IDYES, "gives no library \"Name\"", 1},
+      {{"/libs/lib.ini"}, IDYES, "Unable to open the library ini /libs/lib.ini", 1},
   };
   for (const Case& c : kCases) {
     std::string shown = c.args.empty() ? "(empty)" : c.args.front();
@@ -516,13 +536,36 @@ TEST(Program, LaunchCodeWithoutADisplayFailsWithAMessage) {
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
 }
 
+TEST(Program, NumbersInFilesKeepTheirDecimalPointsUnderAGermanLocale) {
+  {
+    ScopedLocale german(kGermanLocale);
+    if (!german.ok()) GTEST_SKIP() << kGermanLocale << " is not installed (the set-up installs it)";
+  }
+  TempDir dir;
+  // Qt sets the locale from the environment when the application object is made.
+  RunResult r = RunProgram(dir, {dir.path()}, dir.file("registry"),
+                           {"QT_QPA_PLATFORM=offscreen", "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8",
+                            "TALLOWMERE_NONINTERACTIVE=1", "XDG_DATA_HOME=" + dir.file("data")},
+                           "child_qt_numbers");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "numeric=C\n"
+            "written=1.000000,1.000000,1.000000,1.000000\n"
+            "read=0.25 0.5 0.75\n"
+            "coefs=0.000000,0.125000,0.250000,0.375000,0.500000,0.625000,0.750000,0.875000,1.000000,1.125000,\n"
+            "same=1\n");
+}
+
 TEST(Program, IniPathRunsHeadlessWithoutADisplay) {
   TempDir dir;
   RunResult r = RunProgram(dir, {dir.file("missing/LIB.INI")}, dir.file("registry"));
   EXPECT_TRUE(r.exited);  // no crash for want of a display
   EXPECT_EQ(r.status, 1);  // no library was written
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find(dir.file("missing/LIB.INI")), std::string::npos);  // the log names the ini it was given
+  // Said once, and as what it is: the ini cannot be opened.
+  EXPECT_EQ(r.err, "Unable to open the library ini " + dir.file("missing/LIB.INI") +
+                       " (No such file or directory).  The library wasn't created.\n");
 }
 
 namespace {

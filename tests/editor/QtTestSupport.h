@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "editor/QtApplication.h"
+
 namespace ui_testing {
 
 // The offscreen platform warns about every dialog it cannot size as a
@@ -29,18 +31,27 @@ inline void QuietMessages(QtMsgType type, const QMessageLogContext& context, con
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-// The application object all widget tests share; made on first use.
+// The application object all widget tests share, made as the program makes
+// its own; made on first use.
 inline QApplication& App() {
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    auto* made = new QApplication(argc, argv);
+    QApplication* made = MakeQtApplication(argc, argv).release();
     g_previousHandler = qInstallMessageHandler(QuietMessages);
     return made;
   }();
   return *app;
 }
+
+// The application object lives for the whole process and sets the locale
+// when it is made, so it is made before the first test.
+class AppEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { App(); }
+};
+inline ::testing::Environment* const g_appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 // Deletes the widgets whose deletion was deferred (closed frames).
 inline void FlushDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

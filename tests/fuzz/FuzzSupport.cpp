@@ -24,7 +24,12 @@ std::string g_dir;
 
 void Init() {
   if (!g_dir.empty()) return;
-  char pattern[] = "/tmp/tallowmere-fuzz-XXXXXX";
+  // One parent for the scratch folders of every run: the source files that
+  // the seeds name were in the folder of the run that made them, which is
+  // gone, and resolving such a path (each missing component is matched
+  // ignoring case) then reads only this small folder, not all of /tmp.
+  std::filesystem::create_directories("/tmp/tallowmere-fuzz");
+  char pattern[] = "/tmp/tallowmere-fuzz/run-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
   g_dir = pattern;
   std::filesystem::create_directories(g_dir + "/registry");

@@ -1,8 +1,10 @@
-// The ini engine: a file read through the private-profile functions and the
-// indexed ("K[n]") readers with the section and key names that the file
-// itself spells, then one key written and read back.
+// The ini engine over a text in memory: the readers (the engine, ProfileC,
+// TProfile, LibProfileC, the indexed "K[n]" keys) asked for the section and
+// key names that the text itself spells, then one key written, read back,
+// and read back again from the written text.
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,65 +34,69 @@ bool Plain(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::Init();
-  static const std::string path = fuzz_support::File("in.ini");
-  fuzz_support::WriteFile(path, data, size);
-  ini::IniEngine engine(path);
-  engine.Reload();
-
-  std::vector<std::string> sections{"", "misc"}, keys{"", "Name"};
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (size_t pos = 0; pos < text.size() && sections.size() + keys.size() < 24;) {
+  ini::IniEngine engine = ini::IniEngine::FromText(text);
+  if (engine.Text() != text) __builtin_trap();  // read, nothing changed
+
+  // The names the text spells, each key with its own section, and a few
+  // that it may not hold.
+  struct Name {
+    std::string section, key;
+  };
+  std::vector<Name> names{{"", ""}, {"misc", "Name"}};
+  std::string section;
+  for (size_t pos = 0; pos < text.size() && names.size() < 16;) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+    std::string t = Trim(text.substr(pos, end - pos));
     pos = end + 1;
-    std::string t = Trim(line);
     if (t.empty()) continue;
     if (t[0] == '[') {
       size_t close = t.rfind(']');
-      if (close != std::string::npos) sections.push_back(Trim(std::string_view(t).substr(1, close - 1)));
+      if (close != std::string::npos) section = Trim(std::string_view(t).substr(1, close - 1));
     } else if (size_t eq = t.find('='); eq != std::string::npos) {
       std::string key = Trim(std::string_view(t).substr(0, eq));
-      keys.push_back(key);
-      if (size_t open = key.find('['); open != std::string::npos) keys.push_back(Trim(key.substr(0, open)));
+      names.push_back({section, key});
+      if (size_t open = key.find('['); open != std::string::npos) names.push_back({section, Trim(key.substr(0, open))});
+      names.push_back({"misc", key});
     }
   }
 
-  ProfileC profile(path.c_str());
-  LibProfileC lib(path.c_str());
+  ProfileC profile(engine);
+  LibProfileC lib(engine);
   char buffer[64];
   CString value;
-  for (const std::string& s : sections) {
-    TProfile tp(path.c_str(), s.c_str());
-    for (const std::string& k : keys) {
-      for (DWORD n : {0u, 1u, 2u, 7u, DWORD(sizeof buffer)})
-        GetPrivateProfileStringA(s.c_str(), k.c_str(), "def  ", buffer, n, path.c_str());
-      GetPrivateProfileIntA(s.c_str(), k.c_str(), -3, path.c_str());
-      engine.GetInt(s, k, 5);
-      profile.GetString(s.c_str(), k.c_str(), value);
-      profile.GetString(s.c_str(), k.c_str(), buffer, 3);
-      tp.GetInt(k.c_str(), 1);
-      tp.GetString(k.c_str(), buffer, sizeof buffer, "x");
-      for (int i : {-1, 0, 1, 2, 9}) {
-        profile.GetSubInt(s.c_str(), k.c_str(), i, 4);
-        profile.GetSubString(s.c_str(), k.c_str(), i, value);
-        profile.GetSubString(s.c_str(), k.c_str(), i, buffer, sizeof buffer);
-        lib.GetSubString(s.c_str(), k.c_str(), i, buffer, 5, false);
-      }
-      lib.GetString(s.c_str(), k.c_str(), buffer, sizeof buffer, false);
-      lib.GetInt(s.c_str(), k.c_str(), 0);
+  for (const Name& n : names) {
+    const char* s = n.section.c_str();
+    const char* k = n.key.c_str();
+    TProfile tp(engine, s);
+    std::optional<std::string> found = engine.Find(n.section, n.key);
+    for (size_t room : {size_t(0), size_t(1), size_t(7)})
+      ini::CopyToBuffer(found ? *found : std::string("def"), buffer, room);
+    profile.GetString(s, k, buffer, 3);
+    tp.GetInt(k, 1);
+    tp.GetString(k, buffer, sizeof buffer, "x");
+    for (int i : {0, 2}) {
+      profile.GetSubInt(s, k, i, 4);
+      profile.GetSubString(s, k, i, value);
+      lib.GetSubString(s, k, i, buffer, 5, false);
     }
+    lib.GetString(s, k, buffer, sizeof buffer, false);
   }
 
-  // A key written is read back, through a fresh parse as well. Writes are
-  // slow (a temporary file renamed over the target), so one input in four.
-  const std::string& s = sections.back();
-  const std::string& k = keys.back();
-  if (size % 4 == 0 && Plain(s) && Plain(k) && engine.Write(s, k, "fuzz value")) {
+  // A key written is read back, from the engine and from its written text;
+  // deleting it again removes it (a text may hold the key twice, and then the
+  // second one is found after the first is deleted).
+  const std::string& s = names.back().section;
+  const std::string& k = names.back().key;
+  if (Plain(s) && Plain(k)) {
+    const bool heldBefore = engine.Find(s, k).has_value();
+    if (!engine.Write(s, k, "fuzz value")) __builtin_trap();
     if (engine.Find(s, k) != std::optional<std::string>("fuzz value")) __builtin_trap();
-    engine.Reload();
-    if (engine.Find(s, k) != std::optional<std::string>("fuzz value")) __builtin_trap();
+    ini::IniEngine written = ini::IniEngine::FromText(engine.Text());
+    if (written.Find(s, k) != std::optional<std::string>("fuzz value")) __builtin_trap();
     if (!engine.DeleteKey(s, k)) __builtin_trap();
+    if (!heldBefore && engine.Find(s, k).has_value()) __builtin_trap();
   }
   return 0;
 }

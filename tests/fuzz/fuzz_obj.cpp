@@ -1,18 +1,18 @@
-// OBJFile: a mesh read from a file, then its textures, entities and groups
+// OBJFile: a mesh read from memory, then its textures, entities and groups
 // walked and every face turned into vertices.
 #include <cstdint>
+#include <span>
 
 #include "platform/assettools/ObjFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::Init();
-  static const std::string in = fuzz_support::File("in.obj");
-  fuzz_support::WriteFile(in, data, size);
+  const std::span<const uint8_t> in(data, size);
   unsigned long flags = size && (data[0] & 1) ? OBJFile::kReadVertexColours : 0;
 
   {
-    OBJFile obj(in.c_str(), flags, 2.0f);
+    OBJFile obj(in, flags, 2.0f, "fuzz.obj");
     CString name;
     while (obj.NextTexture(name)) {
     }
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     obj.ComputeExtents(minX, maxZ, maxX, minZ, count);
   }
   {
-    OBJFile obj(in.c_str(), flags, 0.0f);
+    OBJFile obj(in, flags, 0.0f, "fuzz.obj");
     CObjFileEntity* entities[OBJFile::kMaxGroupEntities];
     int count = 0;
     bool more = true;

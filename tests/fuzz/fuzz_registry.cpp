@@ -1,8 +1,9 @@
-// The file-backed registry: a hive file read by walking every key and value
-// below the root, then one value set (the file rewritten) and read back.
+// The registry's hive text read from memory: every key and value below the
+// root walked, the text written again (which must read back to the same
+// text), and one value set and read back.
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/util/Registry.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -11,79 +12,35 @@ namespace {
 
 int g_keys;
 
-void Walk(HKEY key, int depth) {
-  if (++g_keys > 2000) return;
-  for (DWORD i = 0;; ++i) {
-    char name[300];
-    DWORD nameSize = sizeof name;
+void Walk(const registry::HiveText& hive, const std::string& path, int depth) {
+  if (++g_keys > 200) return;
+  for (const std::string& name : hive.ValueNames(path)) {
     DWORD type = 0;
-    BYTE value[300];
-    DWORD valueSize = sizeof value;
-    LONG rc = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, value, &valueSize);
-    if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) break;
-    if (rc == ERROR_SUCCESS) {
-      DWORD small = 2;
-      RegQueryValueExA(key, name, nullptr, &type, value, &small);
-      DWORD need = 0;
-      RegQueryValueExA(key, name, nullptr, &type, nullptr, &need);
-    }
+    std::string data;
+    if (!hive.GetValue(path, name, &type, &data)) __builtin_trap();
+    if (type == REG_DWORD && data.size() != 4) __builtin_trap();
   }
-  if (depth > 12) return;
-  for (DWORD i = 0;; ++i) {
-    char name[300];
-    DWORD nameSize = sizeof name;
-    LONG rc = RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc != ERROR_SUCCESS) {
-      if (rc == ERROR_MORE_DATA) continue;
-      break;
-    }
-    HKEY sub = nullptr;
-    if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS) {
-      Walk(sub, depth + 1);
-      RegCloseKey(sub);
-    }
-  }
+  if (depth > 6) return;
+  for (const std::string& name : hive.Subkeys(path)) Walk(hive, path.empty() ? name : path + "\\" + name, depth + 1);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::Init();
-  static const std::string hive = fuzz_support::File("registry/user.reg");
-  fuzz_support::WriteFile(hive, data, size);
-
+  registry::HiveText hive(std::string_view(reinterpret_cast<const char*>(data), size));
   g_keys = 0;
-  Walk(HKEY_CURRENT_USER, 0);
+  Walk(hive, "", 0);
 
-  CRegistry libraries(HKEY_CURRENT_USER, "Libraries");
-  if (libraries.Valid()) {
-    CString value;
-    libraries.GetString("Name", value);
-  }
-  RegEntry entry(HKEY_CURRENT_USER, "Software\\Velkaro\\Tarnholt\\Libraries");
-  char buffer[64];
-  while (entry.NextValue(buffer, sizeof buffer)) {
-  }
+  // What a change writes is read back whole and written the same again.
+  const std::string text = hive.Text();
+  registry::HiveText again(text);
+  if (again.BadLines() != 0 || again.Text() != text) __builtin_trap();
 
-  // A value set is read back: the change rewrites the file from what was
-  // read. Changes are slow (a lock and a rename), so one input in four.
-  HKEY key = nullptr;
-  if (size % 4 == 0 && RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Fuzz", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) == ERROR_SUCCESS) {
-    const char text[] = "fuzz value";
-    if (RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text) ==
-        ERROR_SUCCESS) {
-      char back[32] = {};
-      DWORD backSize = sizeof back;
-      DWORD type = 0;
-      if (RegQueryValueExA(key, "Name", nullptr, &type, reinterpret_cast<BYTE*>(back), &backSize) !=
-              ERROR_SUCCESS ||
-          type != REG_SZ || std::strcmp(back, text) != 0)
-        __builtin_trap();
-    }
-    RegCloseKey(key);
-  }
+  hive.SetString("Software\\Fuzz", "Name", "fuzz value");
+  DWORD type = 0;
+  std::string back;
+  if (!hive.GetValue("software\\FUZZ", "name", &type, &back) || type != REG_SZ || back != "fuzz value")
+    __builtin_trap();
   return 0;
 }

@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets with the program's own writers:
 //   fuzz_seeds DIR    makes DIR/dib, DIR/dds, DIR/obj, DIR/ini, DIR/registry,
-//                     DIR/tlb, DIR/qzb, DIR/qzk and DIR/dat
+//                     DIR/tlb, DIR/qzb, DIR/x, DIR/qzk and DIR/dat (one folder per target)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +26,7 @@
 #include "platform/win/AtomicFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/LibraryFileBuilder.h"
+#include "tests/support/XFileBuilder.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -61,14 +62,14 @@ void Pictures() {
   const struct {
     int w, h, bpp;
   } kSizes[] = {{3, 2, 1}, {5, 3, 4}, {4, 4, 8}, {3, 3, 16}, {5, 2, 24}, {2, 3, 32}};
-  std::string tmp = fuzz_support::File("seed.pic");
   for (const auto& s : kSizes) {
     CDib dib = Picture(s.w, s.h, s.bpp);
-    if (!dib.Write(tmp.c_str())) std::abort();
-    Put("dib", "bmp" + std::to_string(s.bpp), Read(tmp));
+    Bytes bytes;
+    if (!dib.BmpBytes(bytes)) std::abort();
+    Put("dib", "bmp" + std::to_string(s.bpp), bytes);
     if (s.bpp >= 24) {
-      if (!dib.WriteTarga(tmp.c_str())) std::abort();
-      Put("dib", "tga" + std::to_string(s.bpp), Read(tmp));
+      if (!dib.TargaBytes(bytes)) std::abort();
+      Put("dib", "tga" + std::to_string(s.bpp), bytes);
     }
   }
   // A run-length TGA (type 10, 24 bits, top-left origin): a run of three and
@@ -116,14 +117,13 @@ void Meshes() {
 }
 
 void Inis() {
-  std::string tmp = fuzz_support::File("seed.ini");
-  ini::IniEngine engine(tmp);
+  ini::IniEngine engine = ini::IniEngine::FromText("");
   engine.Write("misc", "Name", "Links Library");
   engine.Write("misc", "Temp", "C:\\Temp\\");
   engine.WriteIndexed("Fairway", "coefs", 0, "1 2 3");
   engine.WriteIndexed("Fairway", "coefs", 2, "\"quoted\"");
   engine.Write("Sounds", "Count", "12abc");
-  Put("ini", "written", Read(tmp));
+  PutText("ini", "written", engine.Text());
   PutText("ini", "hand",
           "; comment\nkey above=skipped\n[Misc]\r\nName = \"Quoted Name\" \r\nNumber=-2147483649\n[Bad\n"
           "[lies]\ncoefs=4\ncoefs[0]=5\ncoefs[1]=6\nno equals sign\n[misc]\nName=second\n[]\n=empty key\n");
@@ -156,37 +156,88 @@ Bytes Store(CTallowmereDoc& doc) {
   return file.Bytes();
 }
 
+// One document per kind of item, and one with an item of each kind: small
+// seeds keep the fuzzer fast and every item's reader within reach. Their
+// sources lie on drive C: while the documents are made, as on the
+// designer's machine; the fuzzers map no drive, so the paths the documents
+// hold are looked up at once and not found.
 void Documents() {
   {
     CTallowmereDoc doc;
     Put("tlb", "empty", Store(doc));
   }
-  CTallowmereDoc doc;
+  const std::string drive = fuzz_support::File("drive");
+  fs::create_directories(drive + "/Bitmaps");
+  setenv("TALLOWMERE_DRIVES", ("C=" + drive).c_str(), 1);
+  Picture(8, 8, 32).WriteTarga((drive + "/grass.tga").c_str());
+  Picture(8, 4, 24).Write((drive + "/dirt.bmp").c_str());
+  fuzz_support::WriteFile(drive + "/birds.wav", Bytes(64, 7).data(), 64);
+  fs::copy_file(fuzz_support::File("seed.obj"), drive + "/seed.obj");
+  // A mesh without materials: its object adds no textures to the document.
+  const std::string plainText = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  fuzz_support::WriteFile(drive + "/plain.obj", reinterpret_cast<const uint8_t*>(plainText.data()), plainText.size());
+  const std::string tga = "C:\\grass.tga", bmp = "C:\\dirt.bmp", wav = "C:\\birds.wav";
+  const std::string obj = "C:\\seed.obj", plain = "C:\\plain.obj";
+  // The built-in lie pictures the textures show go to C: too.
+  struct Document : CTallowmereDoc {
+    Document() { WritePath("indicator", "C:\\Bitmaps\\"); }
+  };
+
+  auto texture = [](const std::string& path) {
+    auto* item = new CLibTexture;
+    item->Load(path.c_str());
+    return item;
+  };
+  auto sound = [&wav] {
+    auto* item = new CLibSound;
+    item->Load(wav.c_str());
+    item->SetDescription("Birds");
+    return item;
+  };
+  auto structure = [](const std::string& mesh) {
+    auto* item = new CLibStructure;
+    item->Load(mesh.c_str());
+    return item;
+  };
+  auto dome = [](const std::string& mesh) {
+    auto* item = new CLibSkyDome;
+    item->Load(mesh.c_str());
+    return item;
+  };
+  {
+    Document doc;
+    doc.m_Textures.Add(texture(tga));
+    Put("tlb", "texture", Store(doc));
+  }
+  {
+    Document doc;
+    doc.m_GrassTextures.Add(texture(bmp));
+    Put("tlb", "grass-texture", Store(doc));
+  }
+  {
+    Document doc;
+    doc.m_Sounds.Add(sound());
+    Put("tlb", "sound", Store(doc));
+  }
+  {
+    Document doc;
+    doc.m_Structures.Add(structure(plain));
+    Put("tlb", "structure", Store(doc));
+  }
+  {
+    Document doc;
+    doc.m_SkyDomes.Add(dome(plain));
+    Put("tlb", "sky-dome", Store(doc));
+  }
+  Document doc;
   doc.m_Settings.WriteStr("Misc", "Library Name", "Seeds");
   doc.m_Settings.WriteStr("intermediate files", "Dat File", "/tmp/dat");
-  std::string tga = fuzz_support::File("grass.tga");
-  Picture(8, 8, 32).WriteTarga(tga.c_str());
-  std::string bmp = fuzz_support::File("dirt.bmp");
-  Picture(8, 4, 24).Write(bmp.c_str());
-  for (const std::string& path : {tga, bmp}) {
-    auto* texture = new CLibTexture;
-    texture->Load(path.c_str());
-    doc.m_Textures.Add(texture);
-  }
-  std::string wav = fuzz_support::File("birds.wav");
-  fuzz_support::WriteFile(wav, Bytes(64, 7).data(), 64);
-  auto* sound = new CLibSound;
-  sound->Load(wav.c_str());
-  sound->SetDescription("Birds");
-  doc.m_Sounds.Add(sound);
-  std::string obj = fuzz_support::File("seed.obj");
-  auto* structure = new CLibStructure;
-  structure->Load(obj.c_str());
-  doc.m_Structures.Add(structure);
-  auto* dome = new CLibSkyDome;
-  dome->Load(obj.c_str());
-  doc.m_SkyDomes.Add(dome);
+  doc.m_Textures.Add(texture(tga));
+  doc.m_Sounds.Add(sound());
+  doc.m_Structures.Add(structure(obj));  // with the textures of its materials
+  doc.m_SkyDomes.Add(dome(plain));
   Put("tlb", "items", Store(doc));
+  unsetenv("TALLOWMERE_DRIVES");
 }
 
 void Libraries() {
@@ -209,6 +260,16 @@ void Libraries() {
   builder.AddGrassTexture(Bytes(16, 2));
   builder.AddSkyDome(Bytes(24, 8));
   Put("qzb", "full", builder.Build());
+}
+
+void DirectXMeshes() {
+  using namespace testing_support;
+  const std::string text = kTextTreeX;
+  const Bytes textBytes(text.begin(), text.end());
+  Put("x", "text", textBytes);
+  Put("x", "binary", BinaryTreeX());
+  Put("x", "text-zip", CompressX(textBytes, 256));
+  Put("x", "binary-zip", CompressX(BinaryTreeX(), 64));
 }
 
 // Compiled courses: an empty one, and a small hilly grid of two textures
@@ -287,6 +348,7 @@ int main(int argc, char** argv) {
   Registries();
   Documents();
   Libraries();
+  DirectXMeshes();
   Courses();
   Terrains();
   return 0;

@@ -290,6 +290,68 @@ TEST_F(CreateLibraryTest, AHeadlessNameThatWouldLeaveTheTempFolderIsRefused) {
   EXPECT_EQ(RegisteredLibraries(), std::vector<std::string>{});
 }
 
+TEST_F(CreateLibraryTest, AnyNameWhoseFileNameIsValidBuilds) {
+  AddTexture("grass.tga", TextureTypeFlags::kFairway);
+  for (size_t length = 243; length <= 251; ++length) {
+    const std::string name = std::string(length - 3, 'n') + std::to_string(length);
+    SetHeadless(m_out, name);
+    ASSERT_TRUE(m_doc.CreateLibrary(false));
+    EXPECT_TRUE(m_doc.m_bLibraryWritten) << length;
+    ExpectValid(Out(name + ".QZB"));
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{name + ".QZB"}) << length;  // and no temporary file
+    ASSERT_TRUE(tpath::Remove(Out(name + ".QZB")));
+  }
+  // One more and ".QZB" makes it no file name: refused before anything is written.
+  SetHeadless(m_out, std::string(252, 'n'));
+  m_prompts->Answer(PromptKind::Message, IDOK, "is 252 characters long; with \".QZB\" it is no valid file name", "Error");
+  m_doc.CreateLibrary(false);
+  EXPECT_FALSE(m_doc.m_bLibraryWritten);
+  EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{});
+}
+
+TEST_F(CreateLibraryTest, ALibraryIniWithoutAUsableGuidKeepsTheIdItIsRegisteredUnder) {
+  struct Case {
+    const char* guidLine;
+  } const kCases[] = {{""}, {"GUID=not a guid\r\n"}, {"GUID={3B6C1F0A-92D4-4E7B-8A15}\r\n"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.guidLine);
+    const std::string ini = File("guidless.ini");
+    WriteText(ini, "[misc]\r\nName=Guidless\r\nTemp=" + m_out + "\r\n" + c.guidLine);
+    std::vector<std::string> ids;
+    for (int run = 0; run < 2; ++run) {  // a headless run each: a new document with a new id
+      CTallowmereDoc doc;
+      ASSERT_TRUE(doc.OnNewDocument());
+      doc.WritePath("indicator", (m_bitmaps + "/").c_str());
+      doc.ImportIni(ini.c_str());
+      doc.CreateLibrary(false);
+      ASSERT_TRUE(doc.m_bLibraryWritten);
+      ids = RegisteredLibraries();
+      ASSERT_EQ(ids.size(), 1u) << run;  // one entry for the file, run after run
+      EXPECT_EQ(LibraryEntry(ids[0].c_str(), "Filename"), Out("Guidless.QZB"));
+    }
+    LibraryFile f(Out("Guidless.QZB"));
+    ASSERT_TRUE(f.open);
+    EXPECT_TRUE(Val(f.Header().m_guid) == GuidOf(ids[0].c_str()));
+    ASSERT_TRUE(tpath::Remove(File("registry/machine.reg")));
+  }
+  // A file registered under the ini's own id before keeps that id when the
+  // ini loses it; another file is no match.
+  const std::string ini = File("guidless.ini");
+  RegisterLibrary(GuidOf(kWorldGuid), Out("other.QZB").c_str(), "Other", "Libraries");
+  RegisterLibrary(GuidOf("{3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5A1E0}"), Out("GUIDLESS.qzb").c_str(), "Guidless",
+                  "Libraries");
+  WriteText(ini, "[misc]\r\nName=Guidless\r\nTemp=" + m_out + "\r\n");
+  CTallowmereDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  doc.WritePath("indicator", (m_bitmaps + "/").c_str());
+  doc.ImportIni(ini.c_str());
+  doc.CreateLibrary(false);
+  EXPECT_TRUE(doc.m_LibraryGuid == GuidOf("{3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5A1E0}"));
+  EXPECT_EQ(RegisteredLibraries().size(), 2u);
+  EXPECT_NE(m_log.Text().find("keeps the library id {3B6C1F0A-92D4-4E7B-8A15-0C0FFEE5A1E0}"), std::string::npos)
+      << m_log.Text();
+}
+
 TEST_F(CreateLibraryTest, ScaleFollowsANonZeroSetting) {
   SetHeadless(m_out, "Scaled");
   struct Case {
@@ -364,7 +426,7 @@ TEST_F(CreateLibraryTest, AMissingTextureToolEndsTheCommandAndKeepsThePreviousLi
   EXPECT_THROW(m_doc.CreateLibrary(false), CUserException);
   EXPECT_EQ(ReadBytes(Out("Kept.QZB")), before);
   EXPECT_FALSE(m_doc.m_bLibraryWritten);
-  EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"Kept.QZB"});
+  EXPECT_EQ(FilesIn(m_out), (std::vector<std::string>{".tallowmere.lock", "Kept.QZB"}));
 }
 
 TEST_F(CreateLibraryTest, TheDocumentsTreesReachTheLibrary) {

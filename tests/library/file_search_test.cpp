@@ -111,6 +111,19 @@ TEST_F(FileSearchTest, TheKindsFolderIsTriedNext) {
   EXPECT_TRUE(tpath::Exists(found.view()));
 }
 
+TEST_F(FileSearchTest, AFolderSettingWithoutASeparatorNamesTheWholeFolder) {
+  WriteText(dir.file("kind/ping.wav"), "x");
+  doc.WritePath("Sounds", dir.file("kind").c_str());  // as the folder chooser leaves it
+  CString path(Missing("Ping.wav"));
+  PromptScript script;  // no question
+  CString found = Search().Locate(path, 8);
+  EXPECT_EQ(found, dir.file("kind/") + "ping.wav");
+  EXPECT_EQ(Search().GetPath(8, "Pong.WAV"), dir.file("kind/") + "pong.wav");
+  // A setting that names a file stands for the file's folder.
+  doc.WritePath("Sounds", dir.file("kind/ping.wav").c_str());
+  EXPECT_EQ(Search().GetPath(8, "Pong.WAV"), dir.file("kind/") + "pong.wav");
+}
+
 TEST_F(FileSearchTest, CurrentKindStandsInForKind19) {
   Search().SetKind(8);
   CString path(Missing("Ping.wav"));

@@ -142,6 +142,24 @@ TEST_F(LowLodBitmapTest, WithoutRenderSettingsTheDefaultsAreUsedAndWritten) {
   EXPECT_NE(ini.find("[RenderWidths]\r\noak.x=512,512"), std::string::npos) << ini;
 }
 
+TEST_F(LowLodBitmapTest, UnderAGermanLocaleTheSettingsAreWrittenAndReadWithDecimalPoints) {
+  ScopedLocale german(kGermanLocale);
+  if (!german.ok()) GTEST_SKIP() << kGermanLocale << " is not installed (the set-up installs it)";
+  ExpectDefaultSettings();
+  const std::string ini = RenderIni();
+  EXPECT_NE(ini.find("Ambient=1.000000,1.000000,1.000000,1.000000\r\n"), std::string::npos) << ini;
+
+  WriteText(m_dir.file("render.ini"), "[GlobalAmbient]\r\nAmbient=0.25,0.5,0.75\r\n[RenderWidths]\r\noak.x=256.9,128\r\n");
+  int width = 0, height = 0;
+  float ambient[4] = {};
+  SetupRenderLights("oak.x", width, height, ambient);
+  EXPECT_EQ(width, 256);
+  EXPECT_EQ(height, 128);
+  EXPECT_FLOAT_EQ(ambient[0], 0.25f);
+  EXPECT_FLOAT_EQ(ambient[1], 0.5f);
+  EXPECT_FLOAT_EQ(ambient[2], 0.75f);
+}
+
 TEST_F(LowLodBitmapTest, ADocumentNeverSavedUsesTheDefaultsAndWritesNoSettings) {
   m_doc->SetPathName("", FALSE);
   TempDir cwd;

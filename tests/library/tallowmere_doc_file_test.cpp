@@ -8,6 +8,7 @@
 #include "library/FileSearch.h"
 #include "library/Lights.h"
 #include "library/TallowmereDoc.h"
+#include "library/items/LibSkyDome.h"
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
 #include "platform/assettools/Log.h"
@@ -464,6 +465,7 @@ TEST_F(DocFileTest, AnUnknownVersionReadsTheOldestLayout) {
 TEST_F(DocFileTest, AnErrorWhileStructuresOrSoundsAreReadIsDropped) {
   CTallowmereDoc doc;
   doc.m_Settings.WriteStr("Misc", "Library Id", kLibraryId);
+  doc.m_nGenericLowLodUsed = 1;
   doc.m_Structures.Add(new TestGuardItem(1));
   doc.m_Structures.Add(new TestGuardItem(TestGuardItem::kFails));
   doc.m_Structures.Add(new TestGuardItem(3));
@@ -480,6 +482,45 @@ TEST_F(DocFileTest, AnErrorWhileStructuresOrSoundsAreReadIsDropped) {
   EXPECT_EQ(static_cast<TestGuardItem*>(back.m_Structures[0])->value, 1);
   EXPECT_EQ(back.m_Sounds.GetSize(), 0);
   EXPECT_TRUE(back.m_LibraryGuid == Guid(kLibraryId));
+  // The stream stood inside the structures: the trailing word is not read
+  // from there, and what was left out is in the log.
+  EXPECT_EQ(back.m_nGenericLowLodUsed, 0);
+  CloseLogFile();
+  const std::string log = ReadText(File("guarded.log"));  // the document's log since it was saved
+  EXPECT_NE(log.find(path + " is not in a format that this program can read or write.  The structures and sounds "
+                            "after the first 1 structures and 0 sounds were left out."),
+            std::string::npos)
+      << log;
+}
+
+// In a version-1 document a sky dome whose mesh is found adds the mesh's
+// textures to the texture list while it loads, before that list is read;
+// the list read replaces them, and they are deleted rather than lost.
+TEST_F(DocFileTest, TexturesASkyDomeAddsBeforeTheListIsReadAreDeleted) {
+  WriteTga(File("sky.tga"), 8, 8, 24);
+  WriteText(File("dome.obj"), "usemtl " + File("sky.tga") + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  OldStream s;
+  s.Guid("{24188600-0000-0000-0000-000000000000}");
+  s.Guid(kLibraryId);
+  s.ar().WriteCount(0);  // settings
+  s.ar().WriteCount(1);  // sky domes
+  s.NewClass("CLibSkyDome", 1);
+  s.ar() << CString(File("dome.obj")) << CString("dome.obj") << CString("dome.obj");
+  s.Bitmap("", false);                                         // its thumbnail
+  for (int list = 0; list < 6; ++list) s.ar().WriteCount(0);  // textures and the rest
+  const std::vector<uint8_t> bytes = s.Bytes();
+
+  // The textures the dome adds note their end.
+  std::vector<std::string> deaths;
+  const CDrawableBmpArray::TextureFactory previous = CDrawableBmpArray::SetTextureFactory(
+      {[&deaths] { return static_cast<CDrawableBmp*>(new TestItem("added by the dome", &deaths)); },
+       [](CDrawableBmp&) {}});
+  CTallowmereDoc doc;
+  Load(doc, bytes);
+  CDrawableBmpArray::SetTextureFactory(previous);
+  EXPECT_EQ(deaths, std::vector<std::string>{"added by the dome"});
+  EXPECT_EQ(doc.m_SkyDomes.GetSize(), 1);
+  EXPECT_EQ(doc.m_Textures.GetSize(), 0);  // the file's list
 }
 
 TEST_F(DocFileTest, AStructureThatCannotBeStoredFailsTheSaveAndKeepsTheFile) {
@@ -492,50 +533,44 @@ TEST_F(DocFileTest, AStructureThatCannotBeStoredFailsTheSaveAndKeepsTheFile) {
   EXPECT_EQ(ReadText(path), "the previous library");
 }
 
-TEST_F(DocFileTest, ATruncatedFileFailsToOpenAndLeavesTheDocumentEmpty) {
+TEST_F(DocFileTest, EveryPrefixOfAVersionFourDocumentFailsToOpen) {
   CTallowmereDoc doc;
-  doc.m_Settings.WriteStr("Misc", "Library Id", kLibraryId);
-  WriteTga(File("t.tga"), 8, 8, 32);
-  auto* texture = new CLibTexture;
-  texture->Load(File("t.tga").c_str());
-  doc.m_Textures.Add(texture);
+  Fill(doc);
   doc.m_Structures.Add(new TestGuardItem(4));
-  WriteBytes(File("s.wav"), {1, 2});
-  auto* sound = new CLibSound;
-  sound->Load(File("s.wav").c_str());
-  doc.m_Sounds.Add(sound);
+  doc.m_nGenericLowLodUsed = 1;
   std::vector<uint8_t> whole = Store(doc);
-  // Where the structures begin: what comes after them is guarded.
-  CTallowmereDoc unguarded;
-  Load(unguarded, whole);
-  unguarded.m_Structures.DeleteAllItems();
-  unguarded.m_Sounds.DeleteAllItems();
-  const size_t guardStart = Store(unguarded).size() - 2 - 2 - 4;
+  ASSERT_EQ(whole[0], 0x03);  // version 4: {24188603-...}
 
   SetMissingFileQuestion(false);
   CountingPrompts counting;
   ScopedPromptService scope(counting);
-  std::string path = File("cut.tlb");
-  size_t opened = 0;
+  // From memory, as opening a file reads it: a cut anywhere, also inside the
+  // structures and sounds, ends the load with the end of the file.
   for (size_t n = 0; n < whole.size(); ++n) {
-    WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n)));
     CTallowmereDoc cut;
-    size_t before = counting.messages.size();
-    BOOL ok = cut.OnOpenDocument(path.c_str());
-    if (n < guardStart) {
-      EXPECT_FALSE(ok) << n;
+    int cause = -1;
+    try {
+      Load(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n)));
+    } catch (const CArchiveException& e) {
+      cause = e.m_cause;
     }
-    if (ok) {
-      ++opened;
-      EXPECT_EQ(cut.m_Textures.GetSize(), 1) << n;
-      continue;
-    }
-    ExpectEmpty(cut);
-    ASSERT_EQ(counting.messages.size(), before + 1) << n;
-    EXPECT_NE(counting.messages.back().find("cut.tlb"), std::string::npos) << counting.messages.back();
+    EXPECT_EQ(cause, CArchiveException::endOfFile) << n << " of " << whole.size();
   }
+  // Through the framework: a cut inside the sounds is told and leaves the
+  // document empty, as any other cut is.
+  std::string path = File("cut.tlb");
+  WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.end() - 8));
+  CTallowmereDoc cut;
+  EXPECT_FALSE(cut.OnOpenDocument(path.c_str()));
+  ExpectEmpty(cut);
+  ASSERT_EQ(counting.messages.size(), 1u);
+  EXPECT_EQ(counting.messages[0], "Unexpected end of file while reading " + path + ".");
   EXPECT_EQ(counting.dialogs, 0);
-  EXPECT_GT(opened, 0u);  // some cuts inside the guarded lists still open, with what was read
+
+  CTallowmereDoc back;
+  Load(back, whole);
+  EXPECT_EQ(back.m_Sounds.GetSize(), 1);
+  EXPECT_EQ(back.m_nGenericLowLodUsed, 1);
 }
 
 TEST_F(DocFileTest, ACorruptFileFailsToOpenAndLeavesTheDocumentEmpty) {
@@ -606,12 +641,17 @@ TEST_F(DocFileTest, AListEntryThatIsNoNewItemFailsToOpen) {
     std::vector<uint8_t> lists;  // the seven lists and the trailing word
     bool opens;
     int structures;
+    const char* message;
   } const kCases[] = {
-      {"one item twice in a list", Cat({kTwo, kItem, kBackToItem, kNone, kNone, kNone, kNone, kNone, kNone}), false, 0},
-      {"a sky dome that is a texture too", Cat({kOne, kItem, kOne, kBackToItem, kNone, kNone, kNone, kNone, kNone}), false, 0},
-      {"a string array as a texture", Cat({kNone, kOne, kStrings, kNone, kNone, kNone, kNone, kNone}), false, 0},
+      {"one item twice in a list", Cat({kTwo, kItem, kBackToItem, kNone, kNone, kNone, kNone, kNone, kNone}), false, 0,
+       "shared.tlb is damaged: it stores one object in two of its lists."},
+      {"a sky dome that is a texture too", Cat({kOne, kItem, kOne, kBackToItem, kNone, kNone, kNone, kNone, kNone}),
+       false, 0, "shared.tlb is damaged: it stores one object in two of its lists."},
+      {"a string array as a texture", Cat({kNone, kOne, kStrings, kNone, kNone, kNone, kNone, kNone}), false, 0,
+       "shared.tlb holds a kind of object that this program does not know."},
       // An error in the structures or sounds drops the rest of the two lists.
-      {"a structure that is a sound too", Cat({kNone, kNone, kNone, kNone, kNone, kOne, kItem, kOne, kBackToItem}), true, 1},
+      {"a structure that is a sound too", Cat({kNone, kNone, kNone, kNone, kNone, kOne, kItem, kOne, kBackToItem}), true,
+       1, ""},
   };
   std::string path = File("shared.tlb");
   for (const Case& c : kCases) {
@@ -619,7 +659,7 @@ TEST_F(DocFileTest, AListEntryThatIsNoNewItemFailsToOpen) {
                                       kNone, c.lists, FromHex("00 00 00 00")});
     WriteBytes(path, bytes);
     CTallowmereDoc doc;
-    if (!c.opens) m_prompts->Answer(PromptKind::Message, IDOK, "shared.tlb");
+    if (!c.opens) m_prompts->Answer(PromptKind::Message, IDOK, c.message);
     EXPECT_EQ(doc.OnOpenDocument(path.c_str()), c.opens) << c.what;
     EXPECT_EQ(doc.m_Structures.GetSize(), c.structures) << c.what;
     EXPECT_EQ(doc.m_Sounds.GetSize(), 0) << c.what;

@@ -6,16 +6,108 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
+#include <utility>
 
 extern char** environ;
 
 namespace testing_support {
+
+namespace {
+
+// What one test must leave as it found it, so that tests pass in any order
+// in one process: the current folder, the environment, the locale and what
+// the layers above watch (WatchProcessState). A test that changes any of
+// them fails, and the state is put back for the tests after it.
+struct ProcessState {
+  std::string folder;
+  std::set<std::string> environment;
+  std::string locale;
+
+  static ProcessState Now() {
+    ProcessState s;
+    std::error_code ec;
+    s.folder = std::filesystem::current_path(ec).string();
+    if (ec) s.folder = "(none: " + ec.message() + ")";
+    for (char** e = environ; e && *e; ++e) s.environment.insert(*e);
+    const char* locale = std::setlocale(LC_ALL, nullptr);
+    s.locale = locale ? locale : "";
+    return s;
+  }
+
+  // What differs from before, one line each.
+  std::string Differences(const ProcessState& before) const {
+    std::string out;
+    if (folder != before.folder) out += "the current folder is " + folder + ", was " + before.folder + "\n";
+    for (const std::string& e : environment)
+      if (!before.environment.count(e)) out += "the environment holds " + e + "\n";
+    for (const std::string& e : before.environment)
+      if (!environment.count(e)) out += "the environment lost " + e + "\n";
+    if (locale != before.locale) out += "the locale is " + locale + ", was " + before.locale + "\n";
+    return out;
+  }
+
+  void Restore() const {
+    if (folder.empty() || folder[0] != '/' || ::chdir(folder.c_str()) != 0) (void)::chdir("/");
+    for (char** e = environ; e && *e;) {
+      std::string entry = *e;
+      if (environment.count(entry)) {
+        ++e;
+        continue;
+      }
+      ::unsetenv(entry.substr(0, entry.find('=')).c_str());
+      e = environ;  // unsetenv moves the entries
+    }
+    for (const std::string& entry : environment) {
+      size_t eq = entry.find('=');
+      ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    std::setlocale(LC_ALL, locale.c_str());
+  }
+};
+
+std::vector<std::unique_ptr<StateWatch>>& Watches() {
+  static std::vector<std::unique_ptr<StateWatch>> watches;
+  return watches;
+}
+
+class ProcessStateCheck : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    m_before = ProcessState::Now();
+    for (auto& watch : Watches()) watch->Save();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::string changed = ProcessState::Now().Differences(m_before);
+    for (auto& watch : Watches()) changed += watch->Changed();
+    if (changed.empty()) return;
+    ADD_FAILURE() << "the test did not restore what it changed:\n" << changed;
+    m_before.Restore();
+    for (auto& watch : Watches()) watch->Restore();
+  }
+
+  ProcessState m_before;
+};
+
+const bool g_processStateCheck = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateCheck);
+  return true;
+}();
+
+}  // namespace
+
+bool WatchProcessState(std::unique_ptr<StateWatch> watch) {
+  Watches().push_back(std::move(watch));
+  return true;
+}
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "tallowmere-test-XXXXXX").string();
@@ -66,6 +158,33 @@ ScopedEnv::~ScopedEnv() {
     ::setenv(m_name.c_str(), m_old.c_str(), 1);
   else
     ::unsetenv(m_name.c_str());
+}
+
+ScopedCurrentFolder::ScopedCurrentFolder() {
+  std::error_code ec;
+  m_folder = std::filesystem::current_path(ec).string();
+  if (ec) ADD_FAILURE() << "the current folder cannot be read: " << ec.message();
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder() {
+  if (!m_folder.empty() && ::chdir(m_folder.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_folder;
+}
+
+ScopedLocale::ScopedLocale(const char* name) {
+  const char* had = std::setlocale(LC_ALL, nullptr);
+  m_previous = had ? had : "C";
+  m_ok = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes) {

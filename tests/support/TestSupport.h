@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,57 @@ private:
   bool m_had;
   std::string m_old;
 };
+
+// Puts the process back into the current folder it had when the scope began
+// (tree loading and other code enter the folders of their files).
+class ScopedCurrentFolder {
+public:
+  ScopedCurrentFolder();
+  ~ScopedCurrentFolder();
+  ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+  ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+  std::string m_folder;
+};
+
+// Process state that a layer above the platform keeps and that every test
+// must leave as it found it (the program-wide switches): saved before each
+// test, compared after it (a change fails the test) and put back.
+class StateWatch {
+public:
+  virtual ~StateWatch() = default;
+  virtual void Save() = 0;
+  // What differs from what was saved, one line each; "" when nothing does.
+  virtual std::string Changed() const = 0;
+  virtual void Restore() = 0;
+};
+// Adds a watch for the rest of the process; answers true (for a static
+// initialiser). The current folder, the environment and the locale are
+// watched always.
+bool WatchProcessState(std::unique_ptr<StateWatch> watch);
+
+// Sets the whole locale of the process for a scope, as Qt does from the
+// environment, and puts the previous one back; ok() is false when the locale
+// is not installed (the set-up installs de_DE.UTF-8).
+class ScopedLocale {
+public:
+  explicit ScopedLocale(const char* name);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool ok() const { return m_ok; }
+
+private:
+  std::string m_previous;
+  bool m_ok = false;
+};
+
+// The German locale, whose numbers have decimal commas.
+constexpr const char* kGermanLocale = "de_DE.UTF-8";
+
+// The names of the entries of a folder, sorted; none for a missing folder.
+std::vector<std::string> FilesIn(const std::string& folder);
 
 // Hex dump "00 0A FF" of bytes, for readable golden-byte failures.
 std::string Hex(const std::vector<uint8_t>& bytes);

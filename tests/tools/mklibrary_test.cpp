@@ -668,6 +668,7 @@ TEST(ExampleBuild, HeadlessProgramBuildsRegistersAndLogsTheExample) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.file("build"))) {
     const std::string name = entry.path().filename().string();
     const bool expected = name == "Tallowmere Example.QZB" || name == "Tallowmere Example.log" ||
+                          name == ".tallowmere.lock" ||
                           (name.size() > 4 && name.substr(name.size() - 4) == ".dds") ||
                           (name.size() > 8 && name.substr(name.size() - 8) == ".dds.src");
     EXPECT_TRUE(expected) << name;

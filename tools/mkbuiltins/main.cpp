@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -174,6 +175,9 @@ int Run(int argc, char** argv) {
   if (!source.empty()) WriteFile(source, Source(data));
   if (!obj.empty()) WriteFile(obj, GenericLowTreeObj());
   if (!preview.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(preview, error);  // a folder that is not there yet is made
+    if (error) throw std::runtime_error("cannot make the folder " + preview + ": " + error.message());
     for (size_t i = 0; i < Table().size(); ++i) {
       const Builtin& b = Table()[i];
       WriteFile(preview + "/" + b.fileName, b.kind == Kind::Bitmap ? BmpFileOf(data[i]) : data[i]);

@@ -23,6 +23,7 @@
 #include "shared/TexRenderProps.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
+#include "tests/library/SwitchesWatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
@@ -150,6 +151,7 @@ protected:
   }
   std::string File(const std::string& name) const { return m_dir.file(name); }
 
+  ScopedCurrentFolder m_folder;  // tree loading enters the trees' folders
   TempDir m_dir;
   ScopedEnv m_registry{"TALLOWMERE_REGISTRY", m_dir.file("registry").c_str()};
   ScopedEnv m_data{"XDG_DATA_HOME", m_dir.file("data").c_str()};

@@ -21,6 +21,7 @@
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PromptScript.h"
+#include "tests/library/SwitchesWatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
@@ -103,6 +104,7 @@ protected:
     return names;
   }
 
+  ScopedCurrentFolder m_folder;  // tree loading enters the trees' folders
   TempDir m_dir;
   ScopedEnv m_registry{"TALLOWMERE_REGISTRY", m_dir.file("registry").c_str()};
   ScopedEnv m_data{"XDG_DATA_HOME", m_dir.file("data").c_str()};

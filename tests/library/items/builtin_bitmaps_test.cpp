@@ -1,9 +1,7 @@
 #include "library/items/BuiltinBitmaps.h"
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "library/items/LibBmp.h"
 #include "platform/win/Path.h"
 #include "resources/BuiltinResources.h"
+#include "platform/win/FileUse.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/PromptScript.h"
 #include "tests/support/TestSupport.h"
@@ -19,16 +18,6 @@
 using namespace testing_support;
 
 namespace {
-
-std::set<std::string> FilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') names.insert(e->d_name);
-    ::closedir(d);
-  }
-  return names;
-}
 
 std::vector<uint8_t> Resource(UINT id) {
   ResourceView tga = FindTgaResource(id);
@@ -93,7 +82,7 @@ TEST_F(BuiltinBitmapsTest, ExtractWritesTheResourceOnceIntoTheLieFolder) {
   BuiltinBitmaps::Extract(177, true);
   BuiltinBitmaps::Extract(177, true);
   EXPECT_EQ(ReadBytes(In("Lie Unplayable.tga")), Resource(177));
-  EXPECT_EQ(FilesIn(m_folder), (std::set<std::string>{"Lie Hole.tga", "Lie Unplayable.tga"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{".tallowmere.lock", "Lie Hole.tga", "Lie Unplayable.tga"}));
 
   // Bitmap rows are written as BMP files.
   BuiltinBitmaps::Extract(230, true);
@@ -113,6 +102,25 @@ TEST_F(BuiltinBitmapsTest, RemovingTakesAwayOnlyWhatThisRunWrote) {
   EXPECT_FALSE(tpath::Exists(In("Lie Unplayable.tga")));
   BuiltinBitmaps::Extract(177, true);  // written again after the removal
   EXPECT_TRUE(tpath::Exists(In("Lie Unplayable.tga")));
+}
+
+TEST_F(BuiltinBitmapsTest, AFileThatAnotherRunUsesIsLeftInPlace) {
+  ASSERT_TRUE(BuiltinBitmaps::Extract(175, true));
+  // Another build in the same folder found the file and uses it.
+  const int otherRun = fileuse::Claim(In("Lie Hole.tga"));
+  ASSERT_GE(otherRun, 0);
+  EXPECT_FALSE(BuiltinBitmaps::Extract(175, false));
+  EXPECT_EQ(ReadBytes(In("Lie Hole.tga")), Resource(175));
+  fileuse::Release(otherRun);
+
+  // Once nobody uses it, the run that wrote it removes it; a claim on a
+  // removed file finds nothing.
+  ASSERT_TRUE(BuiltinBitmaps::Extract(176, true));
+  const int late = fileuse::Claim(In("Lie Tee.tga"));
+  fileuse::Release(late);
+  EXPECT_TRUE(BuiltinBitmaps::Extract(176, false));
+  EXPECT_FALSE(tpath::Exists(In("Lie Tee.tga")));
+  EXPECT_EQ(fileuse::Claim(In("Lie Tee.tga")), -1);
 }
 
 TEST_F(BuiltinBitmapsTest, TheWorkingFolderIsFixedByTheFirstExtract) {
@@ -151,9 +159,9 @@ TEST_F(BuiltinBitmapsTest, CleanupRemovesOnlyItsOwnFilesOfTheRowsNotKept) {
   BuiltinBitmaps::Extract(183, true);
   BuiltinBitmaps::Extract(184, true);  // there already: not written
   BuiltinBitmaps::Extract(186, true);
-  EXPECT_EQ(FilesIn(m_folder), (std::set<std::string>{"Lie Hole.tga", "Pole.bmp", "Hole1.bmp", "Hole2.bmp"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{".tallowmere.lock", "Hole1.bmp", "Hole2.bmp", "Lie Hole.tga", "Pole.bmp"}));
   BuiltinBitmaps::Cleanup();
-  EXPECT_EQ(FilesIn(m_folder), (std::set<std::string>{"Lie Hole.tga", "Hole1.bmp"}));
+  EXPECT_EQ(FilesIn(m_folder), (std::vector<std::string>{".tallowmere.lock", "Hole1.bmp", "Lie Hole.tga"}));
   EXPECT_EQ(ReadText(In("Hole1.bmp")), "the user's own");
 }
 

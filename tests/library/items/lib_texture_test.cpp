@@ -372,6 +372,26 @@ TEST_F(LibTextureTest, ThePropsIniReproducesTheTexture) {
   EXPECT_EQ(other.m_GrassTextures[0]->GetFileName(), "tuft.tga");
 }
 
+TEST_F(LibTextureTest, ThePropsIniKeepsDecimalPointsUnderAGermanLocale) {
+  ScopedLocale german(kGermanLocale);
+  if (!german.ok()) GTEST_SKIP() << kGermanLocale << " is not installed (the set-up installs it)";
+  CLibTexture* texture = Loaded("field.tga");
+  for (int k = 0; k < 10; ++k) texture->m_Lies[0].m_Coefs[k] = 0.125f * static_cast<float>(k);
+  std::string ini = File("render.ini");
+  ProfileC profile(ini.c_str());
+  ASSERT_TRUE(texture->WritePropsIni(profile));
+  const std::string text = ReadText(ini);
+  EXPECT_NE(text.find("5[0]=0.000000,0.125000,0.250000,"), std::string::npos) << text;
+  EXPECT_EQ(text.find("0,125"), std::string::npos) << text;
+
+  CLibTexture copy;
+  copy.Load(File("field.tga").c_str());
+  ProfileC reader(ini.c_str());
+  copy.ReadPropsIni(reader);
+  EXPECT_TRUE(copy.m_Lies[0].m_Coefs == texture->m_Lies[0].m_Coefs);
+  EXPECT_EQ(copy.m_Lies[0].m_Coefs[9], 1.125f);
+}
+
 TEST_F(LibTextureTest, APropsIniChangesOnlyTheCoefficientsItLists) {
   std::string ini = File("render.ini");
   WriteText(ini, "[field.tga]\r\n5[0]=1.5,2.5,3.5\r\n5[2]=9,\r\n");

@@ -84,6 +84,21 @@ TEST_F(TerrainTextureImportTest, ReadsTheTexturesDetailsForItsUsedLies) {
   EXPECT_EQ(texture->m_Lies[3].m_strLieText, "rough");
 }
 
+TEST_F(TerrainTextureImportTest, IndicatorsAreFoundInAFolderGivenWithoutASeparator) {
+  const std::string text = ReadText(m_ini);
+  const std::string withSeparator = "non course objects=" + File("Indicators") + "/\r\n";
+  ASSERT_NE(text.find(withSeparator), std::string::npos);
+  std::string without = text;
+  without.replace(without.find(withSeparator), withSeparator.size(), "non course objects=" + File("Indicators") + "\r\n");
+  WriteText(m_ini, without);
+  // No question: the indicator is where the folder setting says.
+  std::unique_ptr<CLibTexture> texture = Import(0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(tpath::Resolve(texture->m_Lies[0].GetPath().view()), tpath::Resolve(File("Indicators/roughmark.tga")));
+  EXPECT_EQ(texture->m_Lies[0].GetDib().Width(), 32);
+  EXPECT_TRUE(m_prompts->AllConsumed());
+}
+
 TEST_F(TerrainTextureImportTest, CoefficientsWithFewerThanTenValuesAreAllPresetZero) {
   CLibTexture texture;
   texture.Load(File("rough.tga").c_str());
@@ -124,8 +139,9 @@ TEST_F(TerrainTextureImportTest, EntryTypesDecideTheClassAndTypeErrorsAreLogged)
 TEST(GetPathFromIni, PutsTheTitleIntoTheFolderOfTheKey) {
   TempDir dir;
   std::string ini = dir.file("lib.ini");
-  WriteText(ini, "[paths 16bit]\r\nnon course objects=C:\\Art\\Lies\\\r\nfile key=C:\\Art\\Other\\x.dat\r\n");
+  WriteText(ini, "[paths 16bit]\r\nnon course objects=C:\\Art\\Lies\\\r\nbare=/data/Lies\r\n");
   EXPECT_EQ(GetPathFromIni(ini.c_str(), "non course objects", "D:\\Old\\Mark.bmp", "tga"), "C:\\Art\\Lies\\Mark.tga");
-  EXPECT_EQ(GetPathFromIni(ini.c_str(), "file key", "mark", "tga"), "C:\\Art\\Other\\mark.tga");
+  // A folder without a separator at its end is the whole folder all the same.
+  EXPECT_EQ(GetPathFromIni(ini.c_str(), "bare", "mark", "tga"), "/data/Lies/mark.tga");
   EXPECT_EQ(GetPathFromIni(ini.c_str(), "missing", "mark.tga", "tga"), "mark.tga");
 }

@@ -28,6 +28,7 @@
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/library/items/ObjectFixture.h"
 #include "tests/support/PromptScript.h"
+#include "tests/library/SwitchesWatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
@@ -163,16 +164,9 @@ protected:
     EXPECT_TRUE(problems.empty()) << path << ":\n" << all;
   }
 
-  // The names of the files of a folder, sorted.
-  static std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  static std::vector<std::string> FilesIn(const std::string& folder) { return testing_support::FilesIn(folder); }
 
+  ScopedCurrentFolder m_folder;  // tree loading enters the trees' folders
   TempDir m_dir;
   ScopedEnv m_registry{"TALLOWMERE_REGISTRY", m_dir.file("registry").c_str()};
   ScopedEnv m_data{"XDG_DATA_HOME", m_dir.file("data").c_str()};

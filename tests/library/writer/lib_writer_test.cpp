@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -527,7 +528,7 @@ TEST_F(LibWriterTest, AMissingTextureToolEndsTheRunAndKeepsThePreviousLibrary) {
   EXPECT_FALSE(m_doc.m_bLibraryWritten);
   EXPECT_EQ(LibraryEntry(kWorldGuid, "Name"), "First");
   EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"kept.QZB"});  // no temporary file left
-  EXPECT_EQ(FilesIn(m_dat), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(m_dat), std::vector<std::string>{".tallowmere.lock"});  // the conversions' locks, no data file
   EXPECT_TRUE(GetConvertToDDS());
   EXPECT_FALSE(GetGrassEffectSwitch());
   EXPECT_FALSE(tpath::Exists(m_bitmaps + "/Lie Hole.tga"));
@@ -591,8 +592,22 @@ TEST(RelocateDirectory, ARecordWhoseOffsetsDifferIsLoggedAndMovedAllTheSame) {
   EXPECT_EQ(log.Text(), "Corupt file\r\n");
 }
 
-TEST(MakeTempFileName, IsTheFixedNameInTheFolder) {
-  EXPECT_EQ(MakeTempFileName("/data/dat/"), "/data/dat/tda1.tmp");
-  EXPECT_EQ(MakeTempFileName("/data/dat"), "/data/dat/tda1.tmp");
-  EXPECT_EQ(MakeTempFileName(""), "tda1.tmp");
+TEST(OpenDataFile, EachRunGetsAFileOfItsOwnThatLeavesNoName) {
+  TempDir dir;
+  const int first = OpenDataFile(dir.path().c_str());
+  const int second = OpenDataFile((dir.path() + "/").c_str());
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ASSERT_EQ(::write(first, "first", 5), 5);
+  ASSERT_EQ(::write(second, "2", 1), 1);
+  struct stat a {}, b {};
+  ASSERT_EQ(::fstat(first, &a), 0);
+  ASSERT_EQ(::fstat(second, &b), 0);
+  EXPECT_NE(a.st_ino, b.st_ino);
+  EXPECT_EQ(a.st_size, 5);  // the other run's write did not reach it
+  EXPECT_EQ(a.st_nlink, 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  ::close(first);
+  ::close(second);
+  EXPECT_EQ(OpenDataFile((dir.path() + "/missing/").c_str()), -1);
 }

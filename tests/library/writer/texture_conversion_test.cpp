@@ -211,7 +211,7 @@ TEST_F(TextureConversionTest, AMissingToolIsToldAndAbandonsTheCommand) {
   }
   ASSERT_EQ(m_prompts->History().size(), 2u);
   EXPECT_EQ(m_prompts->History()[0].message.text,
-            "Unable to locate dxtex.exe.  It should be in the same folder as this program.  Please copy it and try "
+            "Unable to locate dxtex.  It should be in the same folder as this program.  Please copy it and try "
             "again.");
   EXPECT_EQ(m_prompts->History()[0].message.caption, LoadStringId(57344));
   EXPECT_FALSE(tpath::Exists(Dds().str()));
@@ -252,17 +252,24 @@ TEST_F(TextureConversionTest, AFailedConversionIsLoggedAndNotEmbedded) {
   EXPECT_NE(lines[0].find("exit code 1"), std::string::npos);
 }
 
-TEST_F(TextureConversionTest, AStaleDdsIsNotEmbeddedWhenItsConversionFails) {
+TEST_F(TextureConversionTest, AStaleDdsIsNotEmbeddedWhenItsConversionFailsAndStaysForItsOwnFormat) {
   UseFakeTool("0", true);
   CLibBmp bmp;
   bmp.Load(m_source.c_str());
   ASSERT_EQ(bmp.GetOutputFile(0), Dds());
-  UseFakeTool("1", false);
-  EXPECT_EQ(bmp.GetOutputFile(1), "");  // Alpha: the DXT1 file of before does not do
-  EXPECT_FALSE(tpath::Exists(Dds().str()));  // and is not left to be taken later
-  EXPECT_FALSE(tpath::Exists(Dds().str() + ".src"));
-  UseFakeTool("0", false);
-  EXPECT_EQ(bmp.GetOutputFile(0), "");  // the tool "succeeded" but left nothing
+  const std::string record = ReadText(Dds().str() + ".src");
+  for (const char* exitCode : {"1", "0"}) {  // "0": the tool "succeeded" but left nothing
+    UseFakeTool(exitCode, false);
+    EXPECT_EQ(bmp.GetOutputFile(1), "") << exitCode;  // Alpha: the DXT1 file of before does not do
+    // Nothing is removed before a conversion, so a build that is reading the
+    // ".dds" still finds it; the record still describes it.
+    EXPECT_EQ(ReadText(Dds().str()), "fake dds");
+    EXPECT_EQ(ReadText(Dds().str() + ".src"), record);
+  }
+  EXPECT_EQ(bmp.GetOutputFile(0), Dds());  // DXT1 again: the file of before is right for it
+  EXPECT_EQ(Runs(), 3u);
+  EXPECT_EQ(FilesIn(m_dir.file("dat")),
+            (std::vector<std::string>{".tallowmere.lock", "grass.tga.dds", "grass.tga.dds.src"}));
 }
 
 TEST_F(TextureConversionTest, ThePayloadOfAConvertedBitmapIsTheDds) {

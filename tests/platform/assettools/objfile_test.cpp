@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -74,13 +76,17 @@ D3DVERTEX Vert(float x, float y, float z, float u, float v, float nx = 0, float 
 class TokenReader : public OBJFile {
 public:
   explicit TokenReader(const std::string& path) : OBJFile(path.c_str(), 0, 1.0f) {
-    m_fp = std::fopen(path.c_str(), "rb");  // the constructor has read and closed it
+    m_bytes = ReadBytes(path);  // the constructor has read it and let its bytes go
+    ReadFrom(m_bytes);
   }
   int Next() { return NextTag(); }
   const char* Token() const { return m_szToken; }
   bool Is(const char* text) const { return IsTag(text); }
   void SetToken(const char* text) { std::snprintf(m_szToken, sizeof m_szToken, "%s", text); }
   void SetFlags(uint32_t flags) { m_nFlags = flags; }
+
+private:
+  std::vector<uint8_t> m_bytes;
 };
 
 }  // namespace
@@ -808,8 +814,8 @@ TEST_F(ObjTest, EveryPrefixOfAFileReadsCleanly) {
   ASSERT_TRUE(w.Write(CString(full)));
   std::string text = ReadText(full);
   for (size_t n = 0; n <= text.size(); ++n) {
-    std::string path = Write("prefix.obj", text.substr(0, n));
-    OBJFile f(path.c_str(), 1, 1.0f);
+    const std::span<const uint8_t> prefix(reinterpret_cast<const uint8_t*>(text.data()), n);
+    OBJFile f(prefix, 1, 1.0f, "prefix.obj");
     int faces = 0;
     for (CObjFileEntity* e : AllEntities(f))
       for (int g = 0; g < e->m_polyGroups.GetSize(); ++g) {
@@ -820,4 +826,16 @@ TEST_F(ObjTest, EveryPrefixOfAFileReadsCleanly) {
       EXPECT_EQ(faces, 6);
     }
   }
+  // The file read from disk gives what its bytes give.
+  OBJFile fromFile(full.c_str(), 1, 1.0f);
+  OBJFile fromBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 1, 1.0f);
+  std::vector<CObjFileEntity*> a = AllEntities(fromFile), b = AllEntities(fromBytes);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t e = 0; e < a.size(); ++e)
+    for (int g = 0; g < a[e]->m_polyGroups.GetSize(); ++g) {
+      std::vector<Tri> ta = Triangles(fromFile, a[e], g), tb = Triangles(fromBytes, b[e], g);
+      ASSERT_EQ(ta.size(), tb.size());
+      for (size_t i = 0; i < ta.size(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(SameBits(ta[i].v[k], tb[i].v[k]));
+    }
 }

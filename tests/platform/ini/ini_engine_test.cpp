@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "platform/util/Profile.h"
 #include "platform/win/Path.h"
 #include "tests/support/TestSupport.h"
 
@@ -453,4 +454,31 @@ TEST(IniEngine, RandomBytesNeverBreakReadsOrWrites) {
     fresh.Reload();
     EXPECT_EQ(fresh.Find("A", "B"), "value") << round;
   }
+}
+
+TEST(IniEngine, AnIniHeldInMemoryReadsAndWritesAsAFileDoes) {
+  const std::string text = "; libs\r\n[Misc]\r\nName = \"Links\"\r\ncoefs[1]=2\r\n[misc]\r\nName=second\r\n";
+  ini::IniEngine memory = ini::IniEngine::FromText(text);
+  TempDir dir;
+  WriteText(dir.file("same.ini"), text);
+  ini::IniEngine file(dir.file("same.ini"));
+  for (ini::IniEngine* engine : {&memory, &file}) {
+    EXPECT_EQ(engine->Find("misc", "name"), std::optional<std::string>("Links"));
+    EXPECT_EQ(engine->FindIndexed("Misc", "coefs", 1), std::optional<std::string>("2"));
+    EXPECT_EQ(engine->Find("misc", "Temp"), std::nullopt);
+    EXPECT_TRUE(engine->Write("Misc", "Temp", "C:\\Temp\\"));
+    EXPECT_TRUE(engine->Write("Paths", "Sounds", "/data/sounds"));
+  }
+  // The same writes give the same text; the one in memory wrote no file.
+  EXPECT_EQ(memory.Text(), ReadText(dir.file("same.ini")));
+  EXPECT_EQ(memory.Text(), file.Text());
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"same.ini"});
+  // Copies share the text, as engines of one file share it.
+  ini::IniEngine copy = memory;
+  ASSERT_TRUE(copy.DeleteKey("Misc", "Temp"));
+  EXPECT_EQ(memory.Find("Misc", "Temp"), std::nullopt);
+  ProfileC profile(memory);
+  CString value;
+  EXPECT_TRUE(profile.GetString("paths", "sounds", value));
+  EXPECT_EQ(value, "/data/sounds");
 }

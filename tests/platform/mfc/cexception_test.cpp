@@ -20,6 +20,7 @@ TEST(CException, ArchiveMessagesNameTheFile) {
       {CArchiveException::badIndex, "C:\\lib\\a.tlb is damaged: it refers to an object that it does not contain."},
       {CArchiveException::badClass, "C:\\lib\\a.tlb holds a kind of object that this program does not know."},
       {CArchiveException::badSchema, "C:\\lib\\a.tlb holds an object in a version that this program cannot read."},
+      {CArchiveException::sharedObject, "C:\\lib\\a.tlb is damaged: it stores one object in two of its lists."},
   };
   for (const Case& c : cases) {
     CArchiveException e(c.cause, "C:\\lib\\a.tlb");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -414,18 +416,53 @@ TEST(DibTruncation, EveryPrefixOfEachFormatFails) {
   };
   for (const File& f : files) {
     SCOPED_TRACE(f.what);
-    std::string path = dir.file("t.img");
+    // In memory, as the path-based loads read the file.
     for (size_t n = 0; n < f.bytes.size(); ++n) {
-      WriteBytes(path, std::vector<uint8_t>(f.bytes.begin(), f.bytes.begin() + long(n)));
+      const std::span<const uint8_t> prefix(f.bytes.data(), n);
       CDib dib;
-      BOOL ok = f.targa ? dib.LoadTarga(path.c_str()) : dib.Load(path.c_str());
+      BOOL ok = f.targa ? dib.LoadTarga(prefix) : dib.Load(prefix);
       EXPECT_FALSE(ok) << "prefix of " << n << " bytes";
       EXPECT_NE(dib.LastStatus(), Status::Ok);
       EXPECT_EQ(dib.Bits(), nullptr);
     }
+    // The file on disk reads as its bytes in memory do.
+    std::string path = dir.file("t.img");
     WriteBytes(path, f.bytes);
+    CDib fromFile, fromBytes;
+    ASSERT_TRUE(f.targa ? fromFile.LoadTarga(path.c_str()) : fromFile.Load(path.c_str()));
+    ASSERT_TRUE(f.targa ? fromBytes.LoadTarga(f.bytes) : fromBytes.Load(f.bytes));
+    ASSERT_EQ(fromFile.Width(), fromBytes.Width());
+    ASSERT_EQ(fromFile.Height(), fromBytes.Height());
+    EXPECT_EQ(std::memcmp(fromFile.Bits(), fromBytes.Bits(), size_t(fromFile.Stride()) * size_t(fromFile.Height())), 0);
+    WriteBytes(path, std::vector<uint8_t>(f.bytes.begin(), f.bytes.end() - 1));
+    EXPECT_FALSE(f.targa ? fromFile.LoadTarga(path.c_str()) : fromFile.Load(path.c_str()));
+  }
+}
+
+TEST(DibWrite, StoredBytesReadBackToTheSamePicture) {
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(bpp);
     CDib dib;
-    EXPECT_TRUE(f.targa ? dib.LoadTarga(path.c_str()) : dib.Load(path.c_str()));
+    ASSERT_TRUE(dib.Create(5, 3, bpp));
+    for (int i = 0; i < dib.Stride() * dib.Height(); ++i) dib.Bits()[i] = static_cast<unsigned char>(i * 37 + 11);
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(dib.BmpBytes(bmp));
+    CDib back;
+    ASSERT_TRUE(back.Load(bmp));
+    ASSERT_EQ(back.Bpp(), bpp);
+    EXPECT_EQ(std::memcmp(back.Bits(), dib.Bits(), size_t(dib.Stride()) * 3), 0);
+    std::vector<uint8_t> tga;
+    EXPECT_EQ(dib.TargaBytes(tga), bpp >= 24);  // TGA only for true colour
+    if (bpp < 24) continue;
+    CDib fromTga;
+    ASSERT_TRUE(fromTga.LoadTarga(tga));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) {
+        uint8_t a[4], b[4];
+        ASSERT_TRUE(dib.GetPixelRGBA(x, y, a));
+        ASSERT_TRUE(fromTga.GetPixelRGBA(x, y, b));
+        EXPECT_EQ(std::memcmp(a, b, 3), 0) << x << "," << y;
+      }
   }
 }
 

@@ -382,3 +382,28 @@ TEST_F(Registry, TwoWritersAtOnceKeepEachOthersEntries) {
       EXPECT_EQ(Value(path.c_str(), "Filename"), "C:\\Libs\\" + entry + ".QZB");
     }
 }
+
+TEST(HiveText, ReadsAHiveFilesTextAndWritesItAsAChangeWould) {
+  const std::string text =
+      "; Tallowmere registry hive, format 1\n\n[Software\\Velkaro\\Tarnholt]\n\"InstallDir\"=\"C:\\\\Games\"\n"
+      "\"Launch Code\"=dword:0024e8ac\n\n[Software\\Velkaro\\Tarnholt\\Libraries\\{0AB4}]\n\"Name\"=\"Links\"\n"
+      "not a line of the format\n";
+  registry::HiveText hive(text);
+  EXPECT_EQ(hive.BadLines(), 1);
+  EXPECT_EQ(hive.Subkeys("software\\velkaro\\tarnholt"), std::vector<std::string>{"Libraries"});
+  EXPECT_EQ(hive.ValueNames("Software\\Velkaro\\Tarnholt"), (std::vector<std::string>{"InstallDir", "Launch Code"}));
+  DWORD type = 0;
+  std::string data;
+  ASSERT_TRUE(hive.GetValue("Software\\Velkaro\\Tarnholt", "launch code", &type, &data));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(data, std::string("\xac\xe8\x24\x00", 4));
+  EXPECT_FALSE(hive.GetValue("Software\\Velkaro\\Tarnholt", "Missing", &type, &data));
+  hive.SetString("Software\\New", "Name", "value");
+  ASSERT_TRUE(hive.GetValue("software\\new", "NAME", &type, &data));
+  EXPECT_EQ(data, "value");
+  // What it writes reads back whole and writes the same again.
+  registry::HiveText again(hive.Text());
+  EXPECT_EQ(again.BadLines(), 0);
+  EXPECT_EQ(again.Text(), hive.Text());
+  EXPECT_EQ(hive.Text().find("not a line"), std::string::npos);
+}

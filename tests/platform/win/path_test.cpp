@@ -115,6 +115,26 @@ TEST(AtomicFileTest, SeekBackPatches) {
   EXPECT_EQ(ReadText(dir.file("x")), "headtail");
 }
 
+TEST(PathLayer, AFolderSettingNamesTheWholeFolder) {
+  TempDir dir;
+  WriteText(dir.file("Lies/mark.tga"), "x");
+  struct Case {
+    std::string value, folder;
+  } const cases[] = {
+      {"", ""},
+      {"/data/Lies/", "/data/Lies/"},
+      {"C:\\Art\\Lies\\", "C:\\Art\\Lies\\"},
+      {dir.file("Lies"), dir.file("Lies") + "/"},        // an existing folder without a separator
+      {dir.file("Lies/mark.tga"), dir.file("Lies/")},    // a file: its folder
+      {"/no/such/thing", "/no/such/"},                   // nothing there: read as a file
+  };
+  for (const Case& c : cases) EXPECT_EQ(tpath::FolderOfSetting(c.value), c.folder) << c.value;
+  EXPECT_EQ(tpath::WithSeparator("/data/Lies"), "/data/Lies/");
+  EXPECT_EQ(tpath::WithSeparator("/data/Lies\\"), "/data/Lies\\");
+  EXPECT_EQ(tpath::WithSeparator(""), "");
+  EXPECT_EQ(tpath::Join("/data/Lies", "x"), "/data/Lies/x");
+}
+
 TEST(PathLayer, AbsolutePutsTheCurrentFolderBeforeARelativePath) {
   TempDir dir;
   struct InFolder {

@@ -93,6 +93,13 @@ TEST(Mkbuiltins, ProgramCarriesTheGeneratedPictures) {
   EXPECT_EQ(ReadBytes(dir.file(kObjName)), ReadBytes(BinDir() + "/" + kObjName));
 }
 
+TEST(Mkbuiltins, PreviewMakesItsFolder) {
+  TempDir dir;
+  const std::string folder = dir.file("new/preview");
+  ASSERT_TRUE(RunAndWait(Generator().c_str(), std::vector<std::string>{"--preview", folder}));
+  for (const Picture& p : kPictures) EXPECT_TRUE(tpath::Exists(folder + "/" + p.file)) << p.file;
+}
+
 TEST(Mkbuiltins, UnknownOptionWritesNothing) {
   TempDir dir;
   ASSERT_TRUE(RunAndWait(Generator().c_str(), std::vector<std::string>{"--source", dir.file("data.cpp"), "--colour", "red"}));
