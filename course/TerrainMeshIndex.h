@@ -16,6 +16,8 @@
 // of the grid it reaches.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -108,6 +110,14 @@ public:
   std::vector<int32_t> extraFaces;
   // 1 plus the largest coordinate of the grid's corners and of the faces.
   double scale = 1.0;
+
+  // How far beyond a cell or block the walk looks for the segment from p1
+  // towards p0, for the rounding of its points and of the hit regions.
+  double Room(const double p0[3], const double p1[3]) const {
+    double largest = scale;
+    for (int a = 0; a < 3; ++a) largest = std::max({largest, 1.0 + std::fabs(p0[a]), 1.0 + std::fabs(p1[a])});
+    return 1e-6 * largest;
+  }
 
   // Where node (i, j) of a level is kept: four to a node of the next level,
   // so that a block's quarters lie together.

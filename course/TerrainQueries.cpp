@@ -70,14 +70,6 @@ constexpr double kBandRoom = 1.0;
 constexpr DWORD kNotGround =
     TextureRenderFlags::kStructure | TextureRenderFlags::kTournamentOnly | TextureRenderFlags::kClampU;
 
-// How far beyond a cell or block the walk over the index looks, for the
-// rounding of the segment's points and of the hit regions.
-double WalkRoom(const RayIndex& index, const double p0[3], const double p1[3]) {
-  double largest = index.scale;
-  for (int a = 0; a < 3; ++a) largest = std::max({largest, 1.0 + std::fabs(p0[a]), 1.0 + std::fabs(p1[a])});
-  return 1e-6 * largest;
-}
-
 bool Finite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Whether the triangle has an area (and coordinates that are numbers).
@@ -206,7 +198,7 @@ bool CTerrainMesh::RayIntersect(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, Te
   std::copy(a, a + 3, box.p0);
   std::copy(b, b + 3, box.p1);
   if (const RayIndex* index = Index()) {
-    const double room = WalkRoom(*index, box.p0, box.p1);
+    const double room = index->Room(box.p0, box.p1);
     if (IndexCovers(*index, box, room)) return IndexWalk(*index, box, room, info, exclude, include, distance);
   }
   const bool band = box.c1 - box.c0 + 1 >= kBandFrom && box.r1 - box.r0 + 1 >= kBandFrom;

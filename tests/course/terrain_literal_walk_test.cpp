@@ -373,8 +373,9 @@ protected:
         shortLength(0.3f, 30.0f), lift(-15.0f, 40.0f), corner(0.0f, 80.0f);
     std::uniform_int_distribution<int> whole(0, static_cast<int>(size));
 
-    int failures = 0, hits = 0, ties = 0, rays = 0;
+    int failures = 0, hits = 0, ties = 0, rays = 0, indexed = 0;
     auto ray = [&](const char* kind, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const Masks& m) {
+      indexed += TerrainMeshAccess::IndexAnswers(mesh, p0, p1);
       TerrainHeightInfo expected, got;
       std::memset(&expected, 0x5A, sizeof(expected));
       std::memset(&got, 0x5A, sizeof(got));
@@ -456,6 +457,11 @@ protected:
     // tell.
     EXPECT_GT(hits, rays / 4);
     EXPECT_GT(ties, 10);
+    // Most rays walk the index rather than the table alone, so that the
+    // comparison is the index's.
+    EXPECT_GT(indexed, rays / 3);
+    m_extras = TerrainMeshAccess::IndexExtras(mesh);
+    m_cellsInBucket = TerrainMeshAccess::IndexCellsInBucket(mesh);
 
     int heightFailures = 0, heights = 0;
     for (int i = 0; i < 4 * count; ++i) {
@@ -478,6 +484,10 @@ protected:
     EXPECT_GT(heights, count);
   }
 
+  // What the last grid's index held: faces listed with cells they are not
+  // filed in, and cells whose faces only their bucket lists.
+  size_t m_extras = 0, m_cellsInBucket = 0;
+
   static TerrainTestEnv* s_env;
   static HeightField s_field;
   static std::string s_path;
@@ -494,6 +504,10 @@ TEST_F(LiteralWalk, GridOfTheCourseInCellsOfItsFaces) {
 
 TEST_F(LiteralWalk, FinerGridOffsetByHalfUnits) {
   Compare(Grid{"cells of 4 from (0.5, 0.5)", {0.5f, 3, 0.5f}, {800, 0, 800}, 4, 4}, 2000);
+  // Fine cells: faces reach beyond the cells they are filed in, and cells
+  // hold more faces than their records list.
+  EXPECT_GT(m_extras, 0u);
+  EXPECT_GT(m_cellsInBucket, 0u);
 }
 
 TEST_F(LiteralWalk, OblongCellsOverPartOfTheCourse) {
