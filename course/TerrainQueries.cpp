@@ -259,7 +259,13 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
   auto cell = [&](int row, int column) {
     const EntryFaces faces = index.Lists(row, column) ? index.Listed(row, column)
                                                       : EntryFaces(m_ppBuckets[int64_t(row) * m_columns + column]);
-    for (int k = 0; k < faces.Count(); ++k) __builtin_prefetch(&index.faces[static_cast<size_t>(faces[k])]);
+    // A face's record may straddle two cache lines; its flags lie apart.
+    for (int k = 0; k < faces.Count(); ++k) {
+      const auto face = static_cast<size_t>(faces[k]);
+      __builtin_prefetch(&index.faces[face]);
+      __builtin_prefetch(reinterpret_cast<const uint8_t*>(&index.faces[face]) + sizeof(FaceCorners) - 1);
+      __builtin_prefetch(m_pFaceAttributes + face);
+    }
     for (int k = faces.Count() - 1; k >= 0; --k) test(faces[k]);
     if (index.extraStart.empty()) return;
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(index.columns) + static_cast<size_t>(column);
@@ -275,8 +281,6 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
     int level, i, j;
     double enter;
   };
-  // Whether the segment, widened by `room`, meets the block within the
-  // box's cells and the block's heights; `enter` gets where it does first.
   // Narrows [in, out] to where the segment lies between low and high in an
   // axis, both widened by room; false when nothing is left.
   auto clip = [&](int a, double low, double high, double& in, double& out) {
@@ -289,23 +293,22 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
     out = std::min(out, t2);
     return in <= out;
   };
-  auto reach = [&](int level, int i, int j, double& enter) {
-    const int64_t r0 = std::max<int64_t>(box.r0, int64_t(i) << level);
-    const int64_t r1 = std::min<int64_t>(box.r1, ((int64_t(i) + 1) << level) - 1);
-    const int64_t c0 = std::max<int64_t>(box.c0, int64_t(j) << level);
-    const int64_t c1 = std::min<int64_t>(box.c1, ((int64_t(j) + 1) << level) - 1);
-    if (r0 > r1 || c0 > c1) return false;
-    double in = 0.0, out = length;
-    // Across first: the heights are the only memory this reads.
-    if (!clip(0, index.columnEdges[static_cast<size_t>(c0)], index.columnEdges[static_cast<size_t>(c1) + 1], in, out) ||
-        !clip(2, index.rowEdges[static_cast<size_t>(r0)], index.rowEdges[static_cast<size_t>(r1) + 1], in, out))
-      return false;
-    const HeightRange& heights = index.Range(static_cast<size_t>(level), i, j);
-    if (!(heights.low <= heights.high) || !clip(1, heights.low, heights.high, in, out)) return false;
-    enter = in;
-    return true;
+  // Where the segment, widened by `room`, lies within the columns (axis 0)
+  // or rows (axis 2) that node `n` of a level spans within the box: [in,
+  // out], false when it misses them.
+  struct Span {
+    bool met;
+    double in, out;
   };
-
+  auto across = [&](int a, int level, int n) {
+    const std::vector<float>& edges = a == 0 ? index.columnEdges : index.rowEdges;
+    const int64_t first = std::max<int64_t>(a == 0 ? box.c0 : box.r0, int64_t(n) << level);
+    const int64_t last = std::min<int64_t>(a == 0 ? box.c1 : box.r1, ((int64_t(n) + 1) << level) - 1);
+    Span span{first <= last, 0.0, length};
+    if (span.met)
+      span.met = clip(a, edges[static_cast<size_t>(first)], edges[static_cast<size_t>(last) + 1], span.in, span.out);
+    return span;
+  };
 
   // Depth first, nearest block first; a block entered beyond the nearest
   // hit found holds no nearer one.
@@ -314,14 +317,29 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
   constexpr int kMaxLevels = 32;
   Node stack[4 * kMaxLevels];
   int top = 0;
+  // The blocks (i, j) of a level, i and j each spanning at most two, that
+  // the segment meets within the box's cells and the block's heights. The
+  // columns' and the rows' spans are shared by the blocks they hold.
   auto pushChildren = [&](int level, int i0, int i1, int j0, int j1) {
+    const Span rows[2] = {across(2, level, i0), i1 > i0 ? across(2, level, i1) : Span{false, 0.0, 0.0}};
+    const Span columns[2] = {across(0, level, j0), j1 > j0 ? across(0, level, j1) : Span{false, 0.0, 0.0}};
     Node found[4];
     int n = 0;
-    for (int i = i0; i <= i1; ++i)
+    for (int i = i0; i <= i1; ++i) {
+      const Span& row = rows[i - i0];
+      if (!row.met) continue;
       for (int j = j0; j <= j1; ++j) {
-        double enter;
-        if (reach(level, i, j, enter)) found[n++] = Node{level, i, j, enter};
+        const Span& column = columns[j - j0];
+        if (!column.met) continue;
+        double in = std::max(column.in, row.in), out = std::min(column.out, row.out);
+        if (!(in <= out)) continue;
+        const HeightRange& heights = index.Range(static_cast<size_t>(level), i, j);
+        if (!(heights.low <= heights.high) || !clip(1, heights.low, heights.high, in, out)) continue;
+        // Entered beyond the nearest hit: nothing nearer in it.
+        if (in > best) continue;
+        found[n++] = Node{level, i, j, in};
       }
+    }
     // Farthest first onto the stack, so the nearest comes off it first.
     for (int k = 1; k < n; ++k)
       for (int m = k; m > 0 && found[m - 1].enter < found[m].enter; --m) std::swap(found[m - 1], found[m]);
