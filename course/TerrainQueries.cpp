@@ -337,6 +337,12 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
         if (!(heights.low <= heights.high) || !clip(1, heights.low, heights.high, in, out)) continue;
         // Entered beyond the nearest hit: nothing nearer in it.
         if (in > best) continue;
+        // A block of four cells: their records, two cache lines, are read next.
+        if (level == 1) {
+          const CellRecord* quarters = &index.cells[index.Slot(0, 2 * int64_t(i), 2 * int64_t(j))];
+          __builtin_prefetch(quarters);
+          __builtin_prefetch(quarters + 2);
+        }
         found[n++] = Node{level, i, j, in};
       }
     }
