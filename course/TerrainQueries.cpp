@@ -80,6 +80,26 @@ bool HasArea(const THMapVertex& P, const THMapVertex& Q, const THMapVertex& R) {
   return nx * nx + ny * ny + nz * nz > 0.0;
 }
 
+// What the triangle test takes from the segment from p1 towards p0, the
+// same for every triangle a query tests.
+struct Segment {
+  Segment(const double from[3], const double to[3]) : p0(to), p1(from) {
+    for (int a = 0; a < 3; ++a) e[a] = p0[a] - p1[a];
+    squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    length = std::sqrt(squared);
+    usable = length > 0.0 && std::isfinite(length);
+    for (int a = 0; a < 3; ++a) d[a] = usable ? e[a] / length : 0.0;
+    for (int a = 0; a < 3; ++a) scale = std::max({scale, std::fabs(p0[a]), std::fabs(p1[a])});
+  }
+  const double* p0;
+  const double* p1;
+  double e[3];          // p0 - p1
+  double squared, length;
+  double d[3];          // the unit direction
+  double scale = 1.0;   // 1 and the largest magnitude of the ends' coordinates
+  bool usable;          // a length that is a number above 0
+};
+
 // Whether the segment surely misses the triangle, by a test in the
 // triangle's own unnormalised terms that spares most triangles the exact
 // steps' square roots. It rejects only what those steps reject as well:
@@ -91,17 +111,17 @@ bool HasArea(const THMapVertex& P, const THMapVertex& Q, const THMapVertex& R) {
 // decide it, every candidate gets the wider bound. The room for rounding is
 // far above what the two computations can differ by.
 bool SurelyMisses(const float P[3], const float Q[3], const float R[3], double nx, double ny, double nz,
-                  const double p0[3], const double p1[3]) {
-  const double e[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
+                  const Segment& segment) {
+  const double* e = segment.e;
+  const double* p1 = segment.p1;
   const double along = nx * e[0] + ny * e[1] + nz * e[2];
   if (!(along < 0.0)) return true;
   const double fraction = -(nx * (p1[0] - P[0]) + ny * (p1[1] - P[1]) + nz * (p1[2] - P[2])) / along;
-  double scale = 1.0;
-  for (int a = 0; a < 3; ++a)
-    scale = std::max({scale, std::fabs(p0[a]), std::fabs(p1[a]), std::fabs(static_cast<double>(P[a]))});
+  const double scale = std::max({segment.scale, std::fabs(static_cast<double>(P[0])),
+                                 std::fabs(static_cast<double>(P[1])), std::fabs(static_cast<double>(P[2]))});
   const double room = 1e-6 * scale;
   // The crossing more than `room` before p1 or beyond p0 (squared, so no root).
-  const double squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  const double squared = segment.squared;
   const double before = fraction < 0.0 ? -fraction : fraction > 1.0 ? fraction - 1.0 : 0.0;
   if (!(before * before * squared <= room * room)) return true;
   const double n2[3] = {nx * nx, ny * ny, nz * nz};
@@ -121,17 +141,14 @@ bool SurelyMisses(const float P[3], const float Q[3], const float R[3], double n
   return false;
 }
 
-}  // namespace
-
-bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], const D3DXVECTOR3& least,
-                          const D3DXVECTOR3& greatest, const double p0[3], const double p1[3], double& distance,
-                          D3DXVECTOR3& hit) {
-  if (BoxMisses(P, Q, R, least, greatest)) return false;
-
+// RayIntersectTriangle past its box test.
+bool HitsTriangle(const float P[3], const float Q[3], const float R[3], const Segment& segment, double& distance,
+                  D3DXVECTOR3& hit) {
+  if (!segment.usable) return false;
   const double ux = double(Q[0]) - P[0], uy = double(Q[1]) - P[1], uz = double(Q[2]) - P[2];
   const double vx = double(R[0]) - P[0], vy = double(R[1]) - P[1], vz = double(R[2]) - P[2];
   double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-  if (SurelyMisses(P, Q, R, nx, ny, nz, p0, p1)) return false;
+  if (SurelyMisses(P, Q, R, nx, ny, nz, segment)) return false;
   const double area = std::sqrt(nx * nx + ny * ny + nz * nz);
   if (!(area > 0.0) || !std::isfinite(area)) return false;
   nx /= area;
@@ -139,12 +156,9 @@ bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], 
   nz /= area;
   const double D = -(nx * P[0] + ny * P[1] + nz * P[2]);
 
-  double dx = p0[0] - p1[0], dy = p0[1] - p1[1], dz = p0[2] - p1[2];
-  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (!(length > 0.0) || !std::isfinite(length)) return false;
-  dx /= length;
-  dy /= length;
-  dz /= length;
+  const double* p1 = segment.p1;
+  const double length = segment.length;
+  const double dx = segment.d[0], dy = segment.d[1], dz = segment.d[2];
 
   // The segment must run against the normal.
   const double dn = dx * nx + dy * ny + dz * nz;
@@ -174,6 +188,15 @@ bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], 
   hit = D3DXVECTOR3{static_cast<float>(p1[0] + ahead * dx), static_cast<float>(p1[1] + ahead * dy),
                     static_cast<float>(p1[2] + ahead * dz)};
   return true;
+}
+
+}  // namespace
+
+bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], const D3DXVECTOR3& least,
+                          const D3DXVECTOR3& greatest, const double p0[3], const double p1[3], double& distance,
+                          D3DXVECTOR3& hit) {
+  if (BoxMisses(P, Q, R, least, greatest)) return false;
+  return HitsTriangle(P, Q, R, Segment(p1, p0), distance, hit);
 }
 
 bool CTerrainMesh::RayIntersect(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, TerrainHeightInfo& info, DWORD exclude,
@@ -217,10 +240,10 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
                              DWORD exclude, DWORD include, double& distance) {
   // The direction and length as the triangle test takes them; it refuses
   // every face for a segment without a length.
-  double d[3] = {box.p0[0] - box.p1[0], box.p0[1] - box.p1[1], box.p0[2] - box.p1[2]};
-  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  if (!(length > 0.0) || !std::isfinite(length)) return false;
-  for (double& v : d) v /= length;
+  const Segment segment(box.p1, box.p0);
+  if (!segment.usable) return false;
+  const double* d = segment.d;
+  const double length = segment.length;
   // The room is far above what multiplying by these instead of dividing by
   // the direction changes.
   const double inverse[3] = {1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
@@ -242,7 +265,7 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
     if (!flags || (exclude & flags)) return;
     double t;
     D3DXVECTOR3 hit;
-    if (!RayIntersectTriangle(p, q, r, box.least, box.greatest, box.p0, box.p1, t, hit)) return;
+    if (!HitsTriangle(p, q, r, segment, t, hit)) return;
     bool nearer = t < best;
     // Equal distances go to the face the whole box walk meets first.
     if (t == best && bestFace >= 0 && face != bestFace) {
@@ -385,6 +408,7 @@ bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exc
   double best = kNoHitYet;
   int bestFace = -1;
   g_seenFaces.Begin();
+  const Segment segment(box.p1, box.p0);
   auto test = [&](int index) {
     const THMapBucket* bucket = m_ppBuckets[index];
     if (!bucket) return;
@@ -402,7 +426,7 @@ bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exc
       if (!flags || (exclude & flags)) continue;
       double t;
       D3DXVECTOR3 hit;
-      if (!RayIntersectTriangle(p, q, r, box.least, box.greatest, box.p0, box.p1, t, hit)) continue;
+      if (!HitsTriangle(p, q, r, segment, t, hit)) continue;
       bool nearer = t < best;
       // The band meets faces in another order than the whole box: equal
       // distances go to the face the whole walk meets first.
