@@ -121,8 +121,10 @@ public:
 
   // Where node (i, j) of a level is kept: four to a node of the next level,
   // so that a block's quarters lie together.
-  size_t Slot(size_t level, int64_t i, int64_t j) const {
-    return static_cast<size_t>(((i >> 1) * levels[level].parentColumns + (j >> 1)) * 4 + (i & 1) * 2 + (j & 1));
+  size_t Slot(size_t level, int64_t i, int64_t j) const { return SlotUnder(levels[level].parentColumns, i, j); }
+  // The same, given the next level's columns.
+  static size_t SlotUnder(int64_t parentColumns, int64_t i, int64_t j) {
+    return static_cast<size_t>(((i >> 1) * parentColumns + (j >> 1)) * 4 + (i & 1) * 2 + (j & 1));
   }
   const HeightRange& Range(size_t level, int64_t i, int64_t j) const {
     return level == 0 ? cells[Slot(0, i, j)].heights : levels[level].ranges[Slot(level, i, j)];

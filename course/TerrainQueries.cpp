@@ -346,7 +346,12 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
   auto pushChildren = [&](int level, int i0, int i1, int j0, int j1) {
     const Span rows[2] = {across(2, level, i0), i1 > i0 ? across(2, level, i1) : Span{false, 0.0, 0.0}};
     const Span columns[2] = {across(0, level, j0), j1 > j0 ? across(0, level, j1) : Span{false, 0.0, 0.0}};
-    Node found[4];
+    // Read once: the stores below could otherwise be taken to change them.
+    const RayIndex::Level& at = index.levels[static_cast<size_t>(level)];
+    const int64_t parents = at.parentColumns, cellParents = index.levels[0].parentColumns;
+    const HeightRange* const ranges = at.ranges;
+    const CellRecord* const records = index.cells.get();
+    Node* const found = stack + top;
     int n = 0;
     for (int i = i0; i <= i1; ++i) {
       const Span& row = rows[i - i0];
@@ -356,13 +361,14 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
         if (!column.met) continue;
         double in = std::max(column.in, row.in), out = std::min(column.out, row.out);
         if (!(in <= out)) continue;
-        const HeightRange& heights = index.Range(static_cast<size_t>(level), i, j);
+        const size_t slot = RayIndex::SlotUnder(parents, i, j);
+        const HeightRange heights = level == 0 ? records[slot].heights : ranges[slot];
         if (!(heights.low <= heights.high) || !clip(1, heights.low, heights.high, in, out)) continue;
         // Entered beyond the nearest hit: nothing nearer in it.
         if (in > best) continue;
         // A block of four cells: their records, two cache lines, are read next.
         if (level == 1) {
-          const CellRecord* quarters = &index.cells[index.Slot(0, 2 * int64_t(i), 2 * int64_t(j))];
+          const CellRecord* quarters = records + RayIndex::SlotUnder(cellParents, 2 * int64_t(i), 2 * int64_t(j));
           __builtin_prefetch(quarters);
           __builtin_prefetch(quarters + 2);
         }
@@ -372,7 +378,7 @@ bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double ro
     // Farthest first onto the stack, so the nearest comes off it first.
     for (int k = 1; k < n; ++k)
       for (int m = k; m > 0 && found[m - 1].enter < found[m].enter; --m) std::swap(found[m - 1], found[m]);
-    for (int k = 0; k < n; ++k) stack[top++] = found[k];
+    top += n;
   };
   int start = 0;
   while (start + 1 < static_cast<int>(index.levels.size()) &&
