@@ -96,6 +96,16 @@ void RepaintWhileBlocked() {
   QCoreApplication::processEvents();
 }
 
+// A long command starts: the wait cursor goes up, and the windows are
+// painted now, so that a dialog that has just closed (Compile Options) does
+// not stay on the screen until the command ends.
+void ShowWaitCursor() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  RepaintWhileBlocked();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->repaint();
+}
+
 CMDIChildWnd* MakeLibraryFrame(CDocument* document) {
   auto* frame = new CChildFrame(document);
   auto* view = new CTallowmereView;
@@ -128,7 +138,7 @@ CInteractiveEditor::CInteractiveEditor(CRuntimeClass* libraryDocClass)
   CDocument::SetRecentFileHook(&OnRecentFile);
   SetWaitCursorHandler([](bool on) {
     if (on)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
+      ShowWaitCursor();
     else
       QApplication::restoreOverrideCursor();
   });

@@ -13,4 +13,8 @@ public:
   // or writes the whole file. Without an edit view it throws, so that a save
   // never replaces the file with nothing.
   void Serialize(CArchive& ar) override;
+
+  // Reads the file again, unless the text was edited, and shows its end,
+  // where the newest entries of a log are. False when it cannot be read.
+  bool ShowNewest(const char* path);
 };

@@ -7,14 +7,25 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
 
 #include "editor/QtText.h"
 #include "platform/win/Path.h"
 
 namespace {
+
+// The least width of a file dialog, in pixels: the names, sizes, kinds and
+// dates of its detail view side by side.
+constexpr int kFileDialogWidth = 800;
 
 struct ButtonSet {
   UINT type;
@@ -113,6 +124,15 @@ void QtPrompts::SetUpMessageBox(QMessageBox& box, const MessageRequest& request)
   box.setStandardButtons(set.buttons);
   box.setDefaultButton(FirstButton(set.buttons));
   box.setEscapeButton(box.button(set.escape));
+  // A Windows box is as wide as its caption; Qt sizes a box by its text, so
+  // the caption of a short message ("Done") would be cut in the title bar.
+  // Room is kept for the title bar's icon and buttons too.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int room = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + room;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
 }
 
 int QtPrompts::ResultOf(const QMessageBox& box) {
@@ -144,6 +164,16 @@ void QtPrompts::SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& re
   else
     dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, request.open || !request.OverwritePrompt());
+
+  // The detail view's columns take the width of what they show once a folder
+  // is read (Qt's fixed widths cut sizes and dates: "104...KiB"), in a dialog
+  // wide enough for all four.
+  dialog.resize(std::max(dialog.sizeHint().width(), kFileDialogWidth), dialog.sizeHint().height());
+  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+    if (auto* model = qobject_cast<QFileSystemModel*>(tree->model()))
+      QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree] {
+        for (int column = 1; column < tree->header()->count(); ++column) tree->resizeColumnToContents(column);
+      });
 
   QStringList filters = ToQtNameFilters(request.filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/HeadlessPrompts.h"
+#include "app/LogDoc.h"
 #include "library/LibraryIniImport.h"
 
 #include "platform/assettools/Log.h"
@@ -158,7 +159,10 @@ CDocument* CTallowmereApp::ShowLogFile() {
   CString path = GetLogFile();
   // The log file is made by its first entry; a run that logged nothing has none.
   if (!tpath::Exists(path.view())) return nullptr;
-  return m_pOpener ? m_pOpener->OpenDocumentFile(path) : nullptr;
+  CDocument* document = m_pOpener ? m_pOpener->OpenDocumentFile(path) : nullptr;
+  // A log shown before is shown as it is now, with this command's entries.
+  if (auto* log = dynamic_cast<CLogDoc*>(document)) log->ShowNewest(path.c_str());
+  return document;
 }
 
 int RunTallowmere(int argc, char** argv) {

@@ -704,16 +704,17 @@ void CoastlineLog(int level, const char* format, ...) {
   Error(text.c_str(), false);
 }
 
-bool GenerateCoastlineVectors(const std::string& coursePath, const std::string& folder, CoastlineSearch search) {
-  if (folder.empty()) {
-    CoastlineLog(kCoastSkipped, "The coastline of %s was not generated: no coastline folder was given.", coursePath.c_str());
-    return false;
-  }
-  CourseManager course(nullptr);
-  if (!course.Init(coursePath.c_str(), true)) {
-    CoastlineLog(kCoastSkipped, "The coastline of %s was not generated: %s", coursePath.c_str(), course.GetError().c_str());
-    return false;
-  }
+namespace {
+
+bool HasCoastlineFolder(const std::string& coursePath, const std::string& folder) {
+  if (!folder.empty()) return true;
+  CoastlineLog(kCoastSkipped, "The coastline of %s was not generated: no coastline folder was given.", coursePath.c_str());
+  return false;
+}
+
+// The generator over an open course, which the log calls coursePath.
+bool GenerateCoastlineVectors(CourseManager& course, const std::string& coursePath, const std::string& folder,
+                              CoastlineSearch search) {
   CoastlineTables tables;
   tables.Reset();
 
@@ -776,22 +777,52 @@ bool GenerateCoastlineVectors(const std::string& coursePath, const std::string& 
   return true;
 }
 
+bool NotOpened(const std::string& coursePath, const CourseManager& course) {
+  CoastlineLog(kCoastSkipped, "The coastline of %s was not generated: %s", coursePath.c_str(), course.GetError().c_str());
+  return false;
+}
+
+}  // namespace
+
+bool GenerateCoastlineVectors(const std::string& coursePath, const std::string& folder, CoastlineSearch search) {
+  if (!HasCoastlineFolder(coursePath, folder)) return false;
+  CourseManager course(nullptr);
+  if (!course.Init(coursePath.c_str(), true)) return NotOpened(coursePath, course);
+  return GenerateCoastlineVectors(course, coursePath, folder, search);
+}
+
+bool GenerateCoastlineVectors(std::span<uint8_t> file, const std::string& name, const std::string& folder,
+                              CoastlineSearch search) {
+  if (!HasCoastlineFolder(name, folder)) return false;
+  CourseManager course(nullptr);
+  if (!course.InitFromBytes(file, true)) return NotOpened(name, course);
+  return GenerateCoastlineVectors(course, name, folder, search);
+}
+
 void CCourseBuilder::RefreshCoastlineFiles(std::string coursePath, std::string folder) {
+  if (ClearCoastlineFolder(coursePath, folder)) GenerateCoastlineVectors(coursePath, folder);
+}
+
+void CCourseBuilder::RefreshCoastlineFiles(std::span<uint8_t> course, std::string name, std::string folder) {
+  if (ClearCoastlineFolder(name, folder)) GenerateCoastlineVectors(course, name, folder);
+}
+
+bool CCourseBuilder::ClearCoastlineFolder(const std::string& coursePath, const std::string& folder) {
   if (folder.empty()) {
     Error(FormatC("No \"Coastline Dir\" is set: the coastline of %s was not generated.", coursePath.c_str()).c_str(),
           false);
-    return;
+    return false;
   }
   if (!tpath::IsDirectory(folder) && !tpath::MakeDirs(folder)) {
     Error(FormatC("Unable to create the coastline folder %s: the coastline of %s was not generated.", folder.c_str(),
                   coursePath.c_str())
               .c_str(),
           false);
-    return;
+    return false;
   }
   for (const std::string& name : tpath::FindFiles(folder, "cl_p*.dat")) {
     const std::string path = tpath::Join(folder, name);
     if (!tpath::Remove(path)) Error(FormatC("Unable to delete the old coastline file %s.", path.c_str()).c_str(), false);
   }
-  GenerateCoastlineVectors(coursePath, folder);
+  return true;
 }

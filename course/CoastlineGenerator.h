@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,9 @@ enum class CoastlineSearch { kIndexed, kLiteral };
 // cannot be opened, has no ocean texture or has 1280 patches or more; true
 // otherwise (also when the course has no coastline).
 bool GenerateCoastlineVectors(const std::string& coursePath, const std::string& folder,
+                              CoastlineSearch search = CoastlineSearch::kIndexed);
+// The same over a course held in memory, named `name` in the log.
+bool GenerateCoastlineVectors(std::span<uint8_t> course, const std::string& name, const std::string& folder,
                               CoastlineSearch search = CoastlineSearch::kIndexed);
 
 // Levels of CoastlineLog: what the generator skipped goes to the log; its

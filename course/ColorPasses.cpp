@@ -140,11 +140,10 @@ void InterpolateTerrainColor(TerrainVertex& p, const TerrainHeightInfo& info) {
   p.color = alpha << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
 }
 
-void AverageSeamVertexColors(const char* path) {
-  const FileMapperC::ScopedMode mode(true);
-  CourseManager course(nullptr);
-  if (!course.Init(path, true)) return;
+namespace {
 
+// The passes over an open course, changed in place.
+void AverageSeams(CourseManager& course) {
   // Room for the patches' first point counts; the list grows past them when
   // a patch holds more vertices than that saturated count says.
   size_t room = 0;
@@ -172,14 +171,11 @@ void AverageSeamVertexColors(const char* path) {
   if (changed) course.UpdateChecksum();
 }
 
-void ColorFlaggedPolysFromTerrain(const char* path) {
-  const FileMapperC::ScopedMode mode(true);
+void ColorSkirts(CourseManager& course) {
   CTerrainMesh mesh;
   TerrainHeightInfo info;
   std::memset(&info, 0, sizeof(info));
-  CourseManager course(nullptr);
   const CurrentCourse current(&course);
-  if (!course.Init(path, true)) return;
   mesh.UseTHMap(true);
 
   bool changed = false;
@@ -195,3 +191,24 @@ void ColorFlaggedPolysFromTerrain(const char* path) {
   mesh.UseTHMap(false);
   if (changed) course.UpdateChecksum();
 }
+
+// A pass on the course file, mapped for writing, or on bytes in memory.
+template <class Pass>
+void OnFile(const char* path, Pass pass) {
+  const FileMapperC::ScopedMode mode(true);
+  CourseManager course(nullptr);
+  if (course.Init(path, true)) pass(course);
+}
+
+template <class Pass>
+void OnBytes(std::span<uint8_t> file, Pass pass) {
+  CourseManager course(nullptr);
+  if (course.InitFromBytes(file, true)) pass(course);
+}
+
+}  // namespace
+
+void AverageSeamVertexColors(const char* path) { OnFile(path, AverageSeams); }
+void ColorFlaggedPolysFromTerrain(const char* path) { OnFile(path, ColorSkirts); }
+void AverageSeamVertexColorsInMemory(std::span<uint8_t> course) { OnBytes(course, AverageSeams); }
+void ColorFlaggedPolysFromTerrainInMemory(std::span<uint8_t> course) { OnBytes(course, ColorSkirts); }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/d3d/D3DTypes.h"
 #include "shared/CourseData.h"
@@ -57,3 +58,6 @@ void InterpolateTerrainColor(TerrainVertex& p, const TerrainHeightInfo& info);
 // The passes, on the course file at `path`.
 void AverageSeamVertexColors(const char* path);
 void ColorFlaggedPolysFromTerrain(const char* path);
+// The passes on a course held in memory, which they change in place.
+void AverageSeamVertexColorsInMemory(std::span<uint8_t> course);
+void ColorFlaggedPolysFromTerrainInMemory(std::span<uint8_t> course);

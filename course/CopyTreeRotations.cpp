@@ -2,6 +2,7 @@
 // the document's compiled course, patch by patch and tree by tree.
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "course/CourseBuilder.h"
 #include "platform/assettools/Log.h"
@@ -9,6 +10,7 @@
 #include "platform/mfc/ResourceStrings.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/util/FileMapper.h"
+#include "platform/win/Number.h"
 #include "platform/win/Path.h"
 
 namespace {
@@ -50,15 +52,15 @@ bool CCourseBuilder::CopyTreeRotations() {
   }
   const CString sourcePath = dialog.GetPathName();
 
-  // The source is mapped for reading only, whatever the mode in force; the
-  // destination for writing.
+  // Both courses are mapped for reading only, whatever the mode in force:
+  // the destination is changed in memory and written whole at the end, so
+  // that a command stopped on the way leaves it as it was.
   const FileMapperC::ScopedMode mode(false);
   CourseManager source(nullptr);
   if (!source.Init(sourcePath.c_str(), true)) {
     Tell("Failed");
     return false;
   }
-  FileMapperC::MakeReadWrite(true);
   CourseManager destination(nullptr);
   if (!destination.Init(destinationPath.c_str(), true)) {
     Tell("Failed");
@@ -83,6 +85,12 @@ bool CCourseBuilder::CopyTreeRotations() {
     }
   }
   destination.UpdateChecksum();
+  std::string why;
+  if (!WriteCourseFile(destinationPath, destination.Bytes(), why)) {
+    Error(FormatC("Unable to write the course %s: %s", destinationPath.c_str(), why.c_str()).c_str(), true);
+    Tell("Failed");
+    return false;
+  }
   Tell("Success");
   return true;
 }

@@ -1,7 +1,9 @@
 #include "course/CourseBuilder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "course/ColorPasses.h"
 #include "shared/CourseFiles.h"
@@ -9,6 +11,7 @@
 #include "library/TallowmereDoc.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursecompiler/CourseCompiler.h"
+#include "platform/mfc/CFile.h"
 #include "platform/util/FilePath.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Random.h"
@@ -114,20 +117,20 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
   AddGalleries();
   m_pDoc->AddCourseLights();
 
-  if (!m_pCompiler->Write(course.c_str(), nullptr)) {
-    Error(FormatC("Unable to write the course %s.", course.c_str()).c_str(), false);
-    return;
-  }
-  m_bCourseWritten = true;
+  // The course is completed in memory (its extra data, the colour passes)
+  // and written once, so that a build that fails or is stopped on the way
+  // leaves the previous course file as it was.
+  std::vector<uint8_t> file;
+  if (!m_pCompiler->Compile(course.c_str(), file, nullptr)) return;
 
   // Reflection, lighting and coastline data; each generator logs what it
   // generated or took from its cache.
   if (reflections != 0)
-    CourseCompiler::GenerateReflectionData(course.c_str(), m_pDoc->ReadPathById(kPathReflections).c_str(),
+    CourseCompiler::GenerateReflectionData(file, course.c_str(), m_pDoc->ReadPathById(kPathReflections).c_str(),
                                            reflections == 2);
   if (lighting != 0) {
     const CString positionFolder = CFilePath(m_pDoc->ReadPathById(kPathPositionFile)).GetPathName();
-    CourseCompiler::GenerateLightingData(course.c_str(), m_pDoc->ReadPathById(kPathLighting).c_str(),
+    CourseCompiler::GenerateLightingData(file, course.c_str(), m_pDoc->ReadPathById(kPathLighting).c_str(),
                                          positionFolder.c_str(), lighting == 2);
   }
   if (coastline != 0) {
@@ -135,15 +138,23 @@ void CCourseBuilder::Build(int reflections, int lighting, int coastline) {
     if (folder.IsEmpty()) {
       Error(FormatC("No \"Coastline Dir\" is set: %s gets no coastline data.", course.c_str()).c_str(), false);
     } else {
-      if (coastline == 2) RefreshCoastlineFiles(course.c_str(), folder.c_str());
-      CourseCompiler::GenerateCoastlineData(course.c_str(), folder.c_str(), false);
+      if (coastline == 2) RefreshCoastlineFiles(file, course.c_str(), folder.c_str());
+      CourseCompiler::GenerateCoastlineData(file, course.c_str(), folder.c_str(), false);
     }
   }
 
   // Seams averaged first, so that the skirts take the averaged terrain.
-  if (!WantsColorPasses()) return;
-  AverageSeamVertexColors(course.c_str());
-  ColorFlaggedPolysFromTerrain(course.c_str());
+  if (WantsColorPasses()) {
+    AverageSeamVertexColorsInMemory(file);
+    ColorFlaggedPolysFromTerrainInMemory(file);
+  }
+
+  std::string why;
+  if (!WriteCourseFile(course, file, why)) {
+    Error(FormatC("Unable to write the course %s: %s", course.c_str(), why.c_str()).c_str(), false);
+    return;
+  }
+  m_bCourseWritten = true;
 }
 
 bool CCourseBuilder::WantsColorPasses() const {
@@ -154,9 +165,22 @@ bool CCourseBuilder::WantsColorPasses() const {
 
 bool TakeCourseScale(CTallowmereDoc& doc) {
   const float scale = doc.m_Settings.GetFloat(settings::kMisc, kScaleKey);
-  if (scale == 0.0f) return true;
+  const CString text = doc.m_Settings.ReadString(settings::kMisc, kScaleKey, 100);
+  if (scale == 0.0f) {
+    // A set value that reads as 0 keeps the document's scale; the designer
+    // hears of it, as the course's size depends on it.
+    if (!text.IsEmpty()) {
+      char* end = nullptr;
+      StrtodC(text.c_str(), &end);
+      const bool number = end != text.c_str();
+      Error(FormatC("The setting [Misc] \"scale\" (%s) %s; the course is built at the scale %g.", text.c_str(),
+                    number ? "is 0" : "is not a number", double(doc.m_fScale))
+                .c_str(),
+            false);
+    }
+    return true;
+  }
   if (!std::isfinite(scale) || scale < 0.0f) {
-    const CString text = doc.m_Settings.ReadString(settings::kMisc, kScaleKey, 100);
     Error(FormatC("The setting [Misc] \"scale\" (%s) is not a scale above 0; the course was not built.", text.c_str())
               .c_str(),
           false);
@@ -164,4 +188,21 @@ bool TakeCourseScale(CTallowmereDoc& doc) {
   }
   doc.m_fScale = scale;
   return true;
+}
+
+bool WriteCourseFile(const CString& path, std::span<const uint8_t> bytes, std::string& why) {
+  CFileException error;
+  CFile file;
+  if (file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic, &error)) {
+    try {
+      file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+      file.Close();
+      return true;
+    } catch (CFileException& thrown) {
+      error.m_lOsError = thrown.m_lOsError;
+      file.Abort();
+    }
+  }
+  why = std::strerror(error.m_lOsError > 0 ? static_cast<int>(error.m_lOsError) : EIO);
+  return false;
 }

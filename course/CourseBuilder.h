@@ -3,6 +3,8 @@
 // course compiler.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,10 @@ public:
   CCourseBuilder& operator=(const CCourseBuilder&) = delete;
 
   // The whole build with the three data choices (0 none, 1 cached, 2
-  // recalculate); every problem goes to the log. CourseWritten tells
-  // whether the course file was written; only a course written by this
-  // build gets the colour passes.
+  // recalculate); every problem goes to the log. The course is compiled,
+  // given its extra data and its colour passes in memory and written once
+  // at the end, so the course file is either the previous one or the
+  // finished new one. CourseWritten tells whether it was written.
   void Build(int reflections, int lighting, int coastline);
   bool CourseWritten() const { return m_bCourseWritten; }
 
@@ -71,6 +74,8 @@ public:
   // so nothing is deleted anywhere else; a folder that does not exist is
   // created. Coastline files beside the course stay where they are.
   static void RefreshCoastlineFiles(std::string coursePath, std::string folder);
+  // The same for the course held in memory, named `name` in the log.
+  static void RefreshCoastlineFiles(std::span<uint8_t> course, std::string name, std::string folder);
 
   // Hands one checked chunk to the compiler in course space; its texture is
   // the library texture of the chunk's name (texture 0, with the log entry,
@@ -98,8 +103,9 @@ public:
   void AddGalleries();
 
   // Copy Tree Rotations: asks for the source course (an open dialog), then
-  // copies every tree's rotation from it into the course of "Max Detail",
-  // in place, and says "Success". Every patch's tree count is compared
+  // copies every tree's rotation from it into the course of "Max Detail"
+  // (the course rewritten whole, so a command stopped on the way changes
+  // nothing) and says "Success". Every patch's tree count is compared
   // before anything changes: on a mismatch, a course that cannot be opened
   // or a cancelled dialog nothing changes and "Failed" is said (no dialog
   // and no box without a course name). The source is only ever read. True
@@ -116,10 +122,20 @@ public:
   CDrawableBmpArray* m_pTerrainTextures;
 
 private:
+  // The folder made ready for new coastline files (its old ones deleted);
+  // false, with a log entry, when there is none.
+  static bool ClearCoastlineFolder(const std::string& coursePath, const std::string& folder);
   // False for the one course id that gets no colour passes.
   bool WantsColorPasses() const;
   bool MadeThisBuild(const std::string& path) const;
   std::string CacheRecord(const char* objPath) const;
+  // What the terrain file's record holds: what it was made from and its
+  // size and checksum.
+  std::string DatRecord(const char* objPath, std::span<const uint8_t> dat) const;
+  // The bytes of the terrain file at the path as this build made or checked
+  // them, kept for LoadTerrainDat (TakeDat: false when there are none).
+  void KeepDat(const char* datPath, std::vector<uint8_t> bytes);
+  bool TakeDat(const char* datPath, std::vector<uint8_t>& bytes);
   bool IsVertexColorOnly() const;
   void AddStructureFile(const CString& path);
   // library: null when trees cannot be planted from it.
@@ -133,12 +149,21 @@ private:
   std::string m_converted;
   // The temporary terrain file of this build (no "Dat File" set).
   std::string m_temporaryDat;
+  std::string m_datBytesPath;
+  std::vector<uint8_t> m_datBytes;
 };
 
 // [Misc] "scale" of the document's settings: absent, empty or 0 keeps the
-// document's scale, a finite value above 0 becomes it. False, with a log
-// entry and the scale unchanged, for any other value.
+// document's scale (a 0 or a text that is no number is logged), a finite
+// value above 0 becomes it. False, with a log entry and the scale
+// unchanged, for any other value.
 bool TakeCourseScale(CTallowmereDoc& doc);
+
+// Writes a whole course file through the framework's crash-safe file: the
+// previous file stays as it was unless every byte was written, and a
+// write-protected file is never replaced. False, with the reason in `why`,
+// when it was not written.
+bool WriteCourseFile(const CString& path, std::span<const uint8_t> bytes, std::string& why);
 
 // A float of an ini file: the key's text (default "0.0") parsed with "%f";
 // the default value when nothing was read or the text is no number.

@@ -45,6 +45,10 @@ void CCourseBuilder::AddGalleries() {
   const CString folder = m_pDoc->ReadPathById(kPathGalleries);
   // No folder, no galleries: the files are not looked for at the root.
   if (folder.IsEmpty()) return;
+  if (!tpath::IsDirectory(folder.view())) {
+    Error(FormatC("The gallery folder %s does not exist; the course has no galleries.", folder.c_str()).c_str(), false);
+    return;
+  }
   for (int n = 1; n <= kGalleryFiles; ++n) {
     const std::string file = FormatC("%s/g%02d.ini", folder.c_str(), n);
     if (!tpath::Exists(file) || tpath::IsDirectory(file)) continue;

@@ -1,5 +1,7 @@
 // The course builder's terrain road: the terrain OBJ converted into the
 // terrain intermediate file, checked, and handed to the compiler.
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "platform/assettools/ObjFile.h"
 #include "platform/coursecompiler/CourseCompiler.h"
 #include "platform/util/ByteReader.h"
+#include "platform/util/Crc.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/Number.h"
 #include "platform/win/Path.h"
@@ -49,6 +52,20 @@ bool LooksLikeTerrainFile(const char* path) {
   return n == 0 || (n == 4 && bytes::LoadU32(head) == terraindat::kFormatWord);
 }
 
+// What was written into the file so far, read back through its descriptor.
+bool ReadBack(const AtomicFile& file, std::vector<uint8_t>& bytes) {
+  const off_t size = ::lseek(file.Descriptor(), 0, SEEK_END);
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t n = ::pread(file.Descriptor(), bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CCourseBuilder::IsVertexColorOnly() const {
@@ -67,17 +84,41 @@ std::string CCourseBuilder::CacheRecord(const char* objPath) const {
   return record;
 }
 
+std::string CCourseBuilder::DatRecord(const char* objPath, std::span<const uint8_t> dat) const {
+  return CacheRecord(objPath) +
+         FormatC("terrain file: %zu bytes, CRC-32 %08X\n", dat.size(),
+                 static_cast<unsigned>(CrcC::MakeCRC(dat.data(), static_cast<unsigned long>(dat.size()))));
+}
+
+void CCourseBuilder::KeepDat(const char* datPath, std::vector<uint8_t> bytes) {
+  m_datBytesPath = tpath::Resolve(datPath);
+  m_datBytes = std::move(bytes);
+}
+
+bool CCourseBuilder::TakeDat(const char* datPath, std::vector<uint8_t>& bytes) {
+  if (m_datBytesPath.empty() || m_datBytesPath != tpath::Resolve(datPath)) return false;
+  bytes = std::move(m_datBytes);
+  m_datBytes.clear();
+  m_datBytesPath.clear();
+  return true;
+}
+
 bool CCourseBuilder::UpdateDatFromDgn(const char* datPath, bool dateCheck) {
   const CString obj = GetIntermediateFile(kDgnFileKey);
-  bool current = dateCheck && IsFileNewer(datPath, obj.c_str());
   // A terrain file made from another OBJ, other textures or another colour
-  // setting is stale whatever its date.
-  if (current) {
+  // setting is stale whatever its date. Its record names its bytes too, so a
+  // file another build put there in the meantime is never taken for this
+  // one; the bytes checked are the bytes read into the course.
+  if (dateCheck && IsFileNewer(datPath, obj.c_str())) {
+    std::vector<uint8_t> bytes;
     std::string record;
-    current = tpath::ReadWholeFile(std::string(datPath) + kRecordSuffix, record) == tpath::ReadStatus::Ok &&
-              record == CacheRecord(obj.c_str());
+    if (tpath::ReadWholeFile(datPath, bytes) == tpath::ReadStatus::Ok &&
+        tpath::ReadWholeFile(std::string(datPath) + kRecordSuffix, record) == tpath::ReadStatus::Ok &&
+        record == DatRecord(obj.c_str(), bytes)) {
+      KeepDat(datPath, std::move(bytes));
+      return true;
+    }
   }
-  if (current) return true;
   return ConvertDgnToDat(obj.c_str(), datPath);
 }
 
@@ -150,14 +191,16 @@ bool CCourseBuilder::ConvertDgnToDat(const char* objPath, const char* datPath) {
     Log(FormatC("%s gives no usable terrain (%s); no terrain file was written.", objPath, problem.c_str()));
     return false;
   }
-  if (!file.Commit()) {
+  std::vector<uint8_t> bytes;
+  if (!ReadBack(file, bytes) || !file.Commit()) {
     Log(FormatC("Unable to write the terrain file %s: %s", datPath, std::strerror(errno)));
     return false;
   }
   m_made.push_back(target);
   m_converted = target;
+  const std::string record = DatRecord(objPath, bytes);
+  KeepDat(datPath, std::move(bytes));
   if (target != m_temporaryDat) {
-    const std::string record = CacheRecord(objPath);
     // Without its record the terrain file is only converted again next time.
     if (!WriteFileAtomically(std::string(datPath) + kRecordSuffix, record.data(), record.size()))
       Log(FormatC("Unable to write %s%s", datPath, kRecordSuffix));
@@ -174,7 +217,9 @@ bool CCourseBuilder::LoadTerrainDat(const char* datPath) {
   TerrainDat dat;
   for (int attempt = 0;; ++attempt) {
     std::string problem;
-    if (tpath::ReadWholeFile(datPath, bytes) != tpath::ReadStatus::Ok) problem = "it cannot be read";
+    // The bytes this build converted or checked, else the file as it is.
+    if (!TakeDat(datPath, bytes) && tpath::ReadWholeFile(datPath, bytes) != tpath::ReadStatus::Ok)
+      problem = "it cannot be read";
     else if (ParseTerrainDat(bytes, dat, problem)) break;
     Log(FormatC("The terrain file %s is not valid: %s.", datPath, problem.c_str()));
     const std::string target = tpath::Resolve(datPath);

@@ -26,6 +26,9 @@ struct CompilerLibrary {
   std::vector<std::array<float, 6>> treeExtents;
   std::vector<bool> treeValid;
   int highestTextureUsed = -1;
+  // Whether a tree of it was asked for although the file could not be read
+  // (told once, not once a tree).
+  bool unreadTreesTold = false;
 };
 
 struct CompilerTriangle {

@@ -1,6 +1,7 @@
 #include "platform/coursecompiler/CourseCompiler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -257,7 +258,15 @@ bool CourseCompiler::Add3DObject(tagPolyObject* locator, tagPolyObject* /*second
     Error(FormatC("Add3DObject: the course uses more than %d libraries", kMaxLibraries).c_str());
     return false;
   }
-  const CompilerLibrary& lib = s.libraries[static_cast<size_t>(slot)];
+  CompilerLibrary& lib = s.libraries[static_cast<size_t>(slot)];
+  if (!lib.read) {
+    if (!lib.unreadTreesTold)
+      Error(FormatC("Add3DObject: the library %s cannot be read (see above); none of its trees is planted",
+                    CGUIDUtils::ToString(lib.guid).c_str())
+                .c_str());
+    lib.unreadTreesTold = true;
+    return false;
+  }
   if (treeIndex < 0 || static_cast<size_t>(treeIndex) >= lib.treeExtents.size() ||
       !lib.treeValid[static_cast<size_t>(treeIndex)]) {
     Error(FormatC("Add3DObject: the library %s has no readable tree %d", CGUIDUtils::ToString(lib.guid).c_str(),
@@ -357,14 +366,19 @@ bool CourseCompiler::Write(const char* path, CompileProgressCallback progress) {
     Error("Unable to write the course: no file name");
     return false;
   }
-  m_state->positionScale = GetPositionScale();
   std::vector<uint8_t> file;
-  if (!BuildCourseFile(*m_state, file, progress)) {
-    Error(FormatC("The course %s was not written", path).c_str());
+  if (!Compile(path, file, progress)) return false;
+  if (!WriteFileAtomically(path, file.data(), file.size())) {
+    Error(FormatC("Unable to write the course %s: %s", path, std::strerror(errno)).c_str());
     return false;
   }
-  if (!WriteFileAtomically(path, file.data(), file.size())) {
-    Error(FormatC("Unable to write the course %s", path).c_str());
+  return true;
+}
+
+bool CourseCompiler::Compile(const char* name, std::vector<uint8_t>& file, CompileProgressCallback progress) {
+  m_state->positionScale = GetPositionScale();
+  if (!BuildCourseFile(*m_state, file, progress)) {
+    Error(FormatC("The course %s was not written", name ? name : "").c_str());
     return false;
   }
   return true;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/win/Types.h"
 #include "shared/CompilerTypes.h"
@@ -109,6 +110,11 @@ public:
   // the previous file at `path` untouched, when the course cannot be laid
   // out (a patch over the format's limits) or the file cannot be written.
   bool Write(const char* path, CompileProgressCallback progress = nullptr);
+  // Lays the course out as Write does into `file` instead of a file, so that
+  // the course builder can complete it before writing it once. `name` names
+  // the course in the log. False, with a log entry, when it cannot be laid
+  // out.
+  bool Compile(const char* name, std::vector<uint8_t>& file, CompileProgressCallback progress = nullptr);
 
   // The extra data of a written course (docs/qzk-format.md, sections 5 to
   // 7), cached in `folder` one file a patch: `recalculate` computes it anew
@@ -122,6 +128,14 @@ public:
   static bool GenerateLightingData(const char* coursePath, const char* folder, const char* positionFolder,
                                    bool recalculate);
   static bool GenerateCoastlineData(const char* coursePath, const char* folder, bool recalculate);
+  // The same over a course held in memory, named `name` in the log: `course`
+  // gets the data's section in place of the file.
+  static bool GenerateReflectionData(std::vector<uint8_t>& course, const char* name, const char* folder,
+                                     bool recalculate);
+  static bool GenerateLightingData(std::vector<uint8_t>& course, const char* name, const char* folder,
+                                   const char* positionFolder, bool recalculate);
+  static bool GenerateCoastlineData(std::vector<uint8_t>& course, const char* name, const char* folder,
+                                    bool recalculate);
 
   // Limits of the format (docs/qzk-format.md).
   static constexpr int kMaxTextures = qzk::kMaxTextures;

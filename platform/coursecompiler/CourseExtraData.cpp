@@ -1,6 +1,7 @@
 // The extra data of a written course: reflection, lighting and coastline
 // sections (docs/qzk-format.md, sections 5 to 7), computed from the course or
 // taken from the files that cache them in their folders, one file a patch.
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -187,9 +188,9 @@ std::string CoastlineProblem(const CourseManager&, int, std::span<const uint8_t>
 
 // The common road of the three: the data computed anew (and stored in the
 // folder when there is one) or read from the folder's files, then put into
-// the course.
-bool GenerateExtraData(const ExtraDataKind& kind, const char* coursePath, const char* folderPath, bool recalculate) {
-  const std::string path = coursePath ? coursePath : "";
+// the course held in `courseFile`, which the log calls `path`.
+bool GenerateExtraData(const ExtraDataKind& kind, std::vector<uint8_t>& courseFile, const std::string& path,
+                       const char* folderPath, bool recalculate) {
   const std::string folder = folderPath ? folderPath : "";
   const bool compute = recalculate && kind.compute;
   if (recalculate && !kind.compute)
@@ -203,7 +204,7 @@ bool GenerateExtraData(const ExtraDataKind& kind, const char* coursePath, const 
   int patches = 0;
   {
     CourseManager course(nullptr);
-    if (!course.Init(path.c_str(), true)) {
+    if (!course.InitFromBytes(courseFile, true)) {
       Log(FormatC("No %s data was added to %s: %s", kind.name, path.c_str(), course.GetError().c_str()));
       return false;
     }
@@ -254,7 +255,7 @@ bool GenerateExtraData(const ExtraDataKind& kind, const char* coursePath, const 
       Log(FormatC("No cached %s data in %s for %s: the course has none.", kind.name, folder.c_str(), path.c_str()));
     return false;
   }
-  if (!PutCourseExtraData(path.c_str(), kind.section, MakeExtraDataSection(kind.tag, data))) {
+  if (!PutCourseExtraData(courseFile, path.c_str(), kind.section, MakeExtraDataSection(kind.tag, data))) {
     Log(FormatC("The %s data could not be added to %s.", kind.name, path.c_str()));
     return false;
   }
@@ -264,6 +265,27 @@ bool GenerateExtraData(const ExtraDataKind& kind, const char* coursePath, const 
   else
     Log(FormatC("The cached %s data of %d patches was taken from %s into %s.", kind.name, withData, folder.c_str(),
                 path.c_str()));
+  return true;
+}
+
+// The same on the course file at `coursePath`, rewritten whole when the data
+// was added.
+bool GenerateExtraData(const ExtraDataKind& kind, const char* coursePath, const char* folderPath, bool recalculate) {
+  const std::string path = coursePath ? coursePath : "";
+  std::vector<uint8_t> file;
+  {
+    CourseManager course(nullptr);
+    if (!course.Init(path.c_str(), true)) {
+      Log(FormatC("No %s data was added to %s: %s", kind.name, path.c_str(), course.GetError().c_str()));
+      return false;
+    }
+    file.assign(course.Bytes().begin(), course.Bytes().end());
+  }
+  if (!GenerateExtraData(kind, file, path, folderPath, recalculate)) return false;
+  if (!WriteFileAtomically(path, file.data(), file.size())) {
+    Log(FormatC("The %s data could not be added to %s: %s", kind.name, path.c_str(), std::strerror(errno)));
+    return false;
+  }
   return true;
 }
 
@@ -289,4 +311,19 @@ bool CourseCompiler::GenerateLightingData(const char* coursePath, const char* fo
 
 bool CourseCompiler::GenerateCoastlineData(const char* coursePath, const char* folder, bool recalculate) {
   return GenerateExtraData(kCoastlineKind, coursePath, folder, recalculate);
+}
+
+bool CourseCompiler::GenerateReflectionData(std::vector<uint8_t>& course, const char* name, const char* folder,
+                                            bool recalculate) {
+  return GenerateExtraData(kReflectionKind, course, name ? name : "", folder, recalculate);
+}
+
+bool CourseCompiler::GenerateLightingData(std::vector<uint8_t>& course, const char* name, const char* folder,
+                                          const char* /*positionFolder*/, bool recalculate) {
+  return GenerateExtraData(kLightingKind, course, name ? name : "", folder, recalculate);
+}
+
+bool CourseCompiler::GenerateCoastlineData(std::vector<uint8_t>& course, const char* name, const char* folder,
+                                           bool recalculate) {
+  return GenerateExtraData(kCoastlineKind, course, name ? name : "", folder, recalculate);
 }

@@ -44,14 +44,27 @@ std::vector<uint8_t> MakeExtraDataSection(uint32_t tag, const std::vector<std::v
 
 bool PutCourseExtraData(const char* path, int section, std::span<const uint8_t> bytes) {
   const std::string name = path ? path : "";
+  std::vector<uint8_t> course;
+  if (tpath::ReadWholeFile(name, course) != tpath::ReadStatus::Ok) {
+    Error((name + ": the course cannot be read").c_str());
+    return false;
+  }
+  if (!PutCourseExtraData(course, name.c_str(), section, bytes)) return false;
+  if (!WriteFileAtomically(name, course.data(), course.size())) {
+    Error((name + ": the course cannot be written").c_str());
+    return false;
+  }
+  return true;
+}
+
+bool PutCourseExtraData(std::vector<uint8_t>& course, const char* name, int section, std::span<const uint8_t> bytes) {
   auto fail = [&](const std::string& why) {
-    Error((name + ": " + why).c_str());
+    Error((std::string(name ? name : "") + ": " + why).c_str());
     return false;
   };
   if (section < qzk::kReflection || section > qzk::kCoastline)
     return fail(FormatC("section %d is not one of the extra-data sections", section));
-  std::vector<uint8_t> old;
-  if (tpath::ReadWholeFile(name, old) != tpath::ReadStatus::Ok) return fail("the course cannot be read");
+  const std::vector<uint8_t>& old = course;
   CourseCheckOptions reader;
   reader.stopAtFirst = true;
   std::vector<std::string> problems = ValidateCourseFile(old, reader);
@@ -92,6 +105,6 @@ bool PutCourseExtraData(const char* path, int section, std::span<const uint8_t> 
   PutAt(out, offsetof(tagCourse, m_checksum), CourseFileChecksum(out));
   problems = ValidateCourseFile(out, reader);
   if (!problems.empty()) return fail("the " + std::string(qzk::kSectionNames[section]) + " data is not sound: " + problems.front());
-  if (!WriteFileAtomically(name, out.data(), out.size())) return fail("the course cannot be written");
+  course = std::move(out);
   return true;
 }

@@ -20,3 +20,6 @@ std::vector<uint8_t> MakeExtraDataSection(uint32_t tag, const std::vector<std::v
 // of the three, the bytes do not make a sound section, or the file cannot be
 // written.
 bool PutCourseExtraData(const char* path, int section, std::span<const uint8_t> bytes);
+// The same on a course held in memory, named `name` in the log; `course` is
+// replaced only by a sound result.
+bool PutCourseExtraData(std::vector<uint8_t>& course, const char* name, int section, std::span<const uint8_t> bytes);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/DocManager.h"
+#include "app/EditView.h"
 #include "app/InteractiveStart.h"
 #include "app/LogDoc.h"
 #include "app/MainFrame.h"
@@ -114,6 +115,44 @@ TEST_F(InteractiveEditorTest, ShowLogFileOpensTheLogAsALogDocument) {
   EXPECT_TRUE(seen.isLog);
   EXPECT_EQ(seen.windows, 1);
   EXPECT_EQ(seen.active, nullptr);  // a log document is no library
+}
+
+// The log shown a second time is the log as it is then, its end in view: a
+// second Create Course shows its own entries, not those of the first.
+TEST_F(InteractiveEditorTest, ShowLogFileShowsTheNewestEntriesOfALogShownBefore) {
+  LogCapture log(dir.file("lib.log"));
+  Error("the first build's problem");
+  CTallowmereApp app;
+  struct Seen {
+    CDocument* first = nullptr;
+    CDocument* second = nullptr;
+    QString text, edited;
+    bool atEnd = false;
+  } seen;
+  SetInteractiveStartHook([&](CMainFrame& frame) {
+    seen.first = app.ShowLogFile();
+    Error("the second build's problem");
+    seen.second = app.ShowLogFile();
+    if (auto* view = seen.second ? dynamic_cast<CEditView*>(seen.second->GetFirstView()) : nullptr) {
+      seen.text = view->toPlainText();
+      seen.atEnd = view->textCursor().atEnd();
+      // A log the person has edited is not read over their edits.
+      view->setPlainText("my notes");
+      Error("a third problem");
+      app.ShowLogFile();
+      seen.edited = view->toPlainText();
+      view->document()->setModified(false);  // closes without a question
+      seen.second->SetModifiedFlag(FALSE);
+    }
+    frame.close();
+  });
+  EXPECT_EQ(Run(app), 0);
+  ASSERT_NE(seen.first, nullptr);
+  EXPECT_EQ(seen.second, seen.first);
+  EXPECT_TRUE(seen.text.contains("the first build's problem")) << seen.text.toStdString();
+  EXPECT_TRUE(seen.text.contains("the second build's problem")) << seen.text.toStdString();
+  EXPECT_TRUE(seen.atEnd);
+  EXPECT_EQ(seen.edited, "my notes");
 }
 
 TEST_F(InteractiveEditorTest, BuiltDocumentCommandsRunOnTheActiveLibraryAndTheOthersAreDisabled) {

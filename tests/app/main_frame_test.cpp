@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include "app/LogDoc.h"
 #include "editor/QtText.h"
 #include "platform/mfc/FrameworkProfile.h"
+#include "platform/ui/WaitCursor.h"
 #include "resources/MainMenu.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/PromptScript.h"
@@ -38,6 +40,15 @@ protected:
     return a && a->isEnabled();
   }
   CDocument* NewLibrary() { return docs->OpenNewDocument(m_editor->LibraryTemplate()); }
+};
+
+// A widget that counts its paints.
+class PaintCounter : public QWidget {
+public:
+  int paints = 0;
+
+protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
 // One row of the expected menu: the popup, then its items; id 0 is a separator.
@@ -471,3 +482,19 @@ TEST_F(MainFrameTest, BatchCreateRunsTheApplicationsHandler) {
 }
 
 }  // namespace
+
+// A long command paints the windows as it starts, so that what a dialog
+// closed just before covered does not stay on the screen while it runs.
+TEST_F(MainFrameTest, TheWaitCursorPaintsTheWindowsAsACommandStarts) {
+  PaintCounter window;
+  window.resize(200, 100);
+  window.show();
+  QCoreApplication::processEvents();
+  const int before = window.paints;
+  BeginAppWaitCursor();
+  EXPECT_GT(window.paints, before);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EndAppWaitCursor();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -11,6 +12,9 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
+#include <QHeaderView>
 #include <functional>
 
 #include "editor/QtText.h"
@@ -131,6 +135,20 @@ TEST_F(QtPromptsTest, PathsInABoxAreShownWithSlashes) {
   request.kind = PromptKind::MissingFile;
   QtPrompts::SetUpMessageBox(box, request);
   EXPECT_EQ(box.text(), "Current object = Textures. Unable to find /home/me/grass.tga.");
+}
+
+// As on Windows, a box is at least as wide as its caption with the title
+// bar's buttons, so a short text ("Done") does not cut the caption.
+TEST_F(QtPromptsTest, ABoxIsWideEnoughForItsCaption) {
+  auto width = [](const char* caption) {
+    QMessageBox box;
+    QtPrompts::SetUpMessageBox(box, Request(MB_OK, "Done", caption));
+    return box.sizeHint().width();
+  };
+  const QString longCaption = "Tallowmere, the course compiler of a golf game";
+  EXPECT_GT(width("Tallowmere"), QMessageBox().fontMetrics().horizontalAdvance("Tallowmere"));
+  EXPECT_GT(width(longCaption.toLatin1().constData()), QMessageBox().fontMetrics().horizontalAdvance(longCaption));
+  EXPECT_GT(width(longCaption.toLatin1().constData()), width("Tallowmere"));
 }
 
 TEST_F(QtPromptsTest, FirstButtonIsTheDefault) {
@@ -278,6 +296,41 @@ TEST_F(QtPromptsTest, FileDialogIsSetUpFromTheRequest) {
   QtPrompts::SetUpFileDialog(dialog, named);
   EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(QString::fromStdString(dir.file("named"))).canonicalPath());
   EXPECT_EQ(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), "grass.tga");
+}
+
+// Once a folder is read, the detail view's size, kind and date columns are
+// as wide as what they show, in a dialog wide enough for them.
+TEST_F(QtPromptsTest, TheDetailViewShowsWholeSizesAndDates) {
+  TempDir dir;
+  WriteText(dir.file("Tallowmere Example Course.QZK"), std::string(106877, 'x'));  // 104.37 KiB
+  FileDialogRequest request;
+  request.open = true;
+  request.filter = "Course files (*.qzk)|*.qzk|";
+  request.startFolder = dir.path().c_str();
+  QFileDialog dialog;
+  // A font larger than the one Qt measured its fixed column widths with.
+  QFont large = dialog.font();
+  large.setPointSizeF(large.pointSizeF() * 1.5);
+  dialog.setFont(large);
+  QtPrompts::SetUpFileDialog(dialog, request);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(tree, nullptr);
+  QElapsedTimer waited;
+  waited.start();
+  while (tree->model()->rowCount(tree->rootIndex()) == 0 && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(tree->model()->rowCount(tree->rootIndex()), 1);
+  QCoreApplication::processEvents();
+  QStyleOptionViewItem option;
+  option.initFrom(tree->viewport());
+  for (int column = 1; column < 4; ++column) {
+    const QModelIndex cell = tree->model()->index(0, column, tree->rootIndex());
+    EXPECT_GE(tree->header()->sectionSize(column), tree->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+        << cell.data().toString().toStdString();
+  }
+  EXPECT_GE(dialog.width(), 800);
 }
 
 TEST_F(QtPromptsTest, FileDialogAnswersTheChosenPathsOrCancelled) {

@@ -2,6 +2,8 @@
 // the document's course in place, the counts checked before anything
 // changes, the source only read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -12,8 +14,10 @@
 #include "course/CourseBuilder.h"
 #include "course/CourseCommands.h"
 #include "platform/util/FileMapper.h"
+#include "platform/win/Path.h"
 #include "shared/CompiledCourse.h"
 #include "tests/course/CourseWorld.h"
+#include "tests/course/FileEvents.h"
 #include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/support/PromptScript.h"
 
@@ -109,6 +113,28 @@ TEST_F(CopyTreeRotationsTest, EveryDestinationTreeGetsTheSourceRotation) {
   EXPECT_EQ(dialog.filter.str(), "Course files (*.qzk)|*.qzk|");
   EXPECT_EQ(dialog.fileName.str(), "");
   EXPECT_TRUE(dialog.HideReadOnly());
+}
+
+// The destination is changed in memory and renamed into place whole, so a
+// command stopped on the way leaves the course as it was.
+TEST_F(CopyTreeRotationsTest, TheDestinationIsReplacedWholeNotChangedInPlace) {
+  FileEvents events(dir.path());
+  EXPECT_TRUE(Run(source, "Success"));
+  const FileEvents::Counts counts = events.For(tpath::NameOf(destination));
+  EXPECT_EQ(counts.renamedInto, 1);
+  EXPECT_EQ(counts.writtenInPlace, 0);
+  EXPECT_EQ(Rotations(ReadBytes(destination)), Rotations(ReadBytes(source)));
+  EXPECT_EQ(events.For(tpath::NameOf(source)).renamedInto, 0);
+}
+
+// A course that may not be changed is not replaced either.
+TEST_F(CopyTreeRotationsTest, AReadOnlyDestinationIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const std::vector<uint8_t> before = ReadBytes(destination);
+  ASSERT_EQ(::chmod(destination.c_str(), 0444), 0);
+  EXPECT_FALSE(Run(source, "Failed"));
+  EXPECT_EQ(ReadBytes(destination), before);
+  EXPECT_EQ(LogCount("Unable to write the course " + destination + ": Permission denied"), 1) << Log();
 }
 
 TEST_F(CopyTreeRotationsTest, TreesThatDoNotMatchAreLoggedAndStillTurned) {

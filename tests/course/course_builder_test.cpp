@@ -156,15 +156,20 @@ TEST_F(CourseBuilderTest, AnInvalidTerrainFileIsRebuiltOnce) {
   }
 }
 
-TEST_F(CourseBuilderTest, ATerrainFileConvertedByThisBuildIsNotConvertedAgain) {
+// What another build puts into a shared terrain file after this one made it
+// does not reach this build's course: it reads the terrain it converted.
+TEST_F(CourseBuilderTest, ABuildReadsTheTerrainItConvertedNotWhatTheFileHoldsLater) {
   CCourseBuilder builder(&doc, &doc.m_Textures);
   ASSERT_TRUE(builder.ConvertDgnToDat(obj.c_str(), dat.c_str()));
-  std::vector<uint8_t> bad = SmallTerrainDat();
-  bad.push_back(0);
-  WriteBytes(dat, bad);
-  EXPECT_FALSE(builder.LoadTerrainDat(dat.c_str()));
-  EXPECT_EQ(builder.m_pCompiler, nullptr);
-  EXPECT_EQ(LogCount("is not valid: 1 bytes follow the last chunk"), 1);
+  std::vector<uint8_t> other = SmallTerrainDat();
+  other.push_back(0);
+  WriteBytes(dat, other);
+  ASSERT_TRUE(builder.LoadTerrainDat(dat.c_str())) << Log();
+  ASSERT_NE(builder.m_pCompiler, nullptr);
+  // The small terrain's 6 points: grass's 4 and the collapsed rock face's 2.
+  EXPECT_EQ(builder.m_pCompiler->NumVertices(), 6);
+  EXPECT_EQ(LogCount("is not valid"), 0);
+  EXPECT_EQ(ReadBytes(dat), other);
 }
 
 TEST_F(CourseBuilderTest, BuildStopsBeforeAnyCompilerWithoutUsableInput) {

@@ -13,6 +13,7 @@
 #include "platform/win/Path.h"
 #include "shared/CompiledCourse.h"
 #include "tests/course/CourseWorld.h"
+#include "tests/course/FileEvents.h"
 #include "tests/platform/coursecompiler/CourseFixtures.h"
 #include "tests/platform/coursecompiler/IslandCourse.h"
 #include "tests/support/LibraryFileBuilder.h"
@@ -161,4 +162,25 @@ TEST_F(CourseDataSteps, LightingAndReflectionsRecalculatedThenCached) {
             1);
   EXPECT_EQ(Build(1, 1, 0), built);
   EXPECT_EQ(LogCount("The cached lighting data of 4 patches was taken from " + lighting), 1);
+}
+
+// The extra data and the colour passes are made before the course file is
+// written, so the file at the course's path is only ever the previous course
+// or the finished new one: it is renamed into place once and never changed
+// there.
+TEST_F(CourseDataSteps, TheCourseFileIsReplacedOnceWhenItIsFinished) {
+  const std::vector<uint8_t> previous = Build(0, 0, 0);
+  doc.WritePathById(kPathLighting, Folder("lighting").c_str());
+  doc.WritePathById(kPathReflections, Folder("reflections").c_str());
+  doc.WritePathById(kPathCoastline, Folder("coast").c_str());
+  FileEvents events(dir.path());
+  const std::vector<uint8_t> built = Build(2, 2, 2);
+  const FileEvents::Counts counts = events.For("island.QZK");
+  EXPECT_EQ(counts.renamedInto, 1);
+  EXPECT_EQ(counts.writtenInPlace, 0);
+  for (int s : {qzk::kReflection, qzk::kLighting, qzk::kCoastline}) EXPECT_TRUE(Has(built, s)) << s;
+  EXPECT_NE(built, previous);
+  CourseCheckOptions full;
+  full.full = true;
+  EXPECT_EQ(ValidateCourseFile(built, full), std::vector<std::string>{});
 }

@@ -62,6 +62,33 @@ TEST_F(CreateCourseTest, AWrittenCourseIsRegisteredUnderItsGuid) {
   EXPECT_TRUE(tpath::Exists(course));
 }
 
+// A scale that is empty, 0 or no number keeps the document's scale; the two
+// that were set are logged. Only a number above 0 becomes the scale.
+TEST_F(CreateCourseTest, AScaleThatReadsAsZeroKeepsTheDocumentsScale) {
+  struct Case {
+    const char* text;
+    float scale;
+    const char* logged;  // null: nothing about the scale
+  } const kCases[] = {
+      {"", 12.0f, nullptr},
+      {"0", 12.0f, "The setting [Misc] \"scale\" (0) is 0; the course is built at the scale 12."},
+      {"0.0", 12.0f, "The setting [Misc] \"scale\" (0.0) is 0; the course is built at the scale 12."},
+      {"abc", 12.0f, "The setting [Misc] \"scale\" (abc) is not a number; the course is built at the scale 12."},
+      {"2.5abc", 2.5f, nullptr},
+  };
+  for (const Case& c : kCases) {
+    doc.m_fScale = 12.0f;
+    doc.m_Settings.WriteStr("Misc", "scale", c.text);
+    EXPECT_TRUE(CreateCourse(doc, FALSE, 0, 0, 0)) << c.text;
+    EXPECT_EQ(doc.m_fScale, c.scale) << c.text;
+    EXPECT_EQ(LogCount("\"scale\""), c.logged ? 1 : 0) << c.text << "\n" << Log();
+    if (c.logged) {
+      EXPECT_EQ(LogCount(c.logged), 1) << c.text << "\n" << Log();
+    }
+    ClearLog();
+  }
+}
+
 // A course without a name is registered as "Unknown", and a course file set
 // relative to the current folder under its absolute path.
 TEST_F(CreateCourseTest, ANamelessCourseIsUnknownAndItsPathAbsolute) {
@@ -119,6 +146,19 @@ TEST_F(CreateCourseTest, ACourseThatWasNotWrittenIsNotRegistered) {
   CTallowmereDoc fresh;
   EXPECT_FALSE(CreateCourse(fresh, FALSE, 0, 0, 0));
   EXPECT_EQ(LogCount("Unable to find the final course name"), 2);
+}
+
+// A write-protected course is kept as it is, as on Windows, where it cannot
+// be opened for writing.
+TEST_F(CreateCourseTest, AWriteProtectedCourseIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const std::vector<uint8_t> previous = {'o', 'l', 'd'};
+  WriteBytes(course, previous);
+  ASSERT_EQ(::chmod(course.c_str(), 0444), 0);
+  EXPECT_FALSE(CreateCourse(doc, FALSE, 0, 0, 0));
+  EXPECT_EQ(ReadBytes(course), previous);
+  EXPECT_EQ(LogCount("Unable to write the course " + course + ": Permission denied"), 1) << Log();
+  EXPECT_EQ(Value("Filename"), "(missing)");
 }
 
 // Every course light off and the vertex colours off, after a tree light that

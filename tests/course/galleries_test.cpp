@@ -146,3 +146,16 @@ TEST_F(GalleriesTest, GalleryFilesAreReadInPlace) {
   SetPath("Gallery Dir", "");
   EXPECT_EQ(Build().GallerySections(0), -1);
 }
+
+// A gallery folder that is not there is told of; one without gallery files
+// just gives no galleries.
+TEST_F(GalleriesTest, AGalleryFolderThatDoesNotExistIsLogged) {
+  const std::string missing = dir.file("galeries");
+  SetPath("Gallery Dir", missing);
+  EXPECT_EQ(Build().GallerySections(0), -1);
+  EXPECT_EQ(LogCount("The gallery folder " + missing + " does not exist; the course has no galleries."), 1) << Log();
+  ClearLog();
+  ASSERT_TRUE(tpath::MakeDir(missing));
+  EXPECT_EQ(Build().GallerySections(0), -1);
+  EXPECT_EQ(LogCount("gallery"), 0) << Log();
+}

@@ -1,6 +1,7 @@
 // The terrain OBJ turned into the terrain intermediate file: the bytes, the
 // date and source checks, and the refusals that keep the designer's files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <cstdio>
@@ -20,6 +21,12 @@ namespace {
 void SetTime(const std::string& path, time_t when) {
   utimbuf times{when, when};
   ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
+
+time_t ModifiedAt(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mtime;
 }
 
 using TerrainConversion = SmallTerrainWorld;
@@ -160,17 +167,12 @@ TEST_F(TerrainConversion, ANewerTerrainFileMadeFromTheSameSourcesIsKept) {
   EXPECT_EQ(ReadBytes(dat), SmallTerrainDat());
   SetTime(obj, 1000000);
   SetTime(dat, 2000000);
-  // A mark in the kept file shows whether it was converted again.
-  std::vector<uint8_t> marked = SmallTerrainDat();
-  marked[16] ^= 1;
-  WriteBytes(dat, marked);
-  SetTime(dat, 2000000);
 
+  // A conversion shows in the kept file's time.
   auto update = [&](bool dateCheck) {
     CCourseBuilder builder(&doc, &doc.m_Textures);
     EXPECT_TRUE(builder.UpdateDatFromDgn(dat.c_str(), dateCheck));
-    const bool converted = ReadBytes(dat) != marked;
-    WriteBytes(dat, marked);
+    const bool converted = ModifiedAt(dat) != 2000000;
     SetTime(dat, 2000000);
     return converted;
   };
@@ -196,6 +198,15 @@ TEST_F(TerrainConversion, ANewerTerrainFileMadeFromTheSameSourcesIsKept) {
   SetTime(other, 1000000);
   SetPath("DGN File", other);
   EXPECT_TRUE(update(true)) << "another OBJ";
+
+  // The record names the file's bytes: a file changed since it was made (by
+  // another build that shares it, say) is made again.
+  EXPECT_FALSE(update(true));
+  std::vector<uint8_t> changed = ReadBytes(dat);
+  changed[16] ^= 1;
+  WriteBytes(dat, changed);
+  SetTime(dat, 2000000);
+  EXPECT_TRUE(update(true)) << "the terrain file changed since it was made";
 
   std::remove((dat + ".src").c_str());
   EXPECT_TRUE(update(true)) << "no record of the sources";

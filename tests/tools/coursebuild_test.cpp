@@ -265,10 +265,12 @@ TEST_F(CourseBuildTool, CopyTreeRotationsExitsOneWhenNothingWasCopied) {
     const char* what;
     std::string source;
     const char* logged;  // in the document's log; null: nothing asked for
+    std::string said;    // on stderr besides "Failed"
   } const kCases[] = {
-      {"a tree less", WriteTreeCourse(dir, "fewer", 39, 19, 10, fewer), "3D Tree Counts dont' match.  Cant' continue"},
-      {"other patches", WriteTreeCourse(dir, "wider", 49, 19, 10, kTrees), "Patch Counts don't match.  Can't continue"},
-      {"no such source", dir.file("missing.QZK"), nullptr},
+      {"a tree less", WriteTreeCourse(dir, "fewer", 39, 19, 10, fewer), "3D Tree Counts dont' match.  Cant' continue", ""},
+      {"other patches", WriteTreeCourse(dir, "wider", 49, 19, 10, kTrees), "Patch Counts don't match.  Can't continue", ""},
+      {"no such source", dir.file("missing.QZK"), nullptr,
+       "coursebuild: " + dir.file("missing.QZK") + ": there is no such file"},
   };
   std::vector<std::pair<std::string, std::string>> settings = Settings();
   settings[2].second = destination;
@@ -279,6 +281,7 @@ TEST_F(CourseBuildTool, CopyTreeRotationsExitsOneWhenNothingWasCopied) {
     const ToolRun run = Run({"--copy-tree-rotations", c.source, doc});
     EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.out << run.err;
     EXPECT_NE(run.err.find("Failed"), std::string::npos) << c.what << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << "\n" << run.err;
     if (c.logged) {
       EXPECT_NE(ReadText(dir.file("course.log")).find(c.logged), std::string::npos) << c.what;
     }

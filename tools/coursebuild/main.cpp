@@ -16,6 +16,7 @@
 #include "platform/d3d/Display.h"
 #include "platform/ui/Prompt.h"
 #include "platform/util/Guid.h"
+#include "platform/win/Path.h"
 #include "resources/StringTable.h"
 
 namespace {
@@ -34,8 +35,9 @@ constexpr const char* kUsage =
     "\n"
     "usage: coursebuild --copy-tree-rotations SOURCE.QZK DOC.tlb\n"
     "  Copies the rotation of every tree of SOURCE.QZK into the document's course (its\n"
-    "  [intermediate files] \"Max Detail\"), in place. The two courses must have the same\n"
-    "  patches with the same tree counts, else nothing changes. SOURCE.QZK is only read.\n"
+    "  [intermediate files] \"Max Detail\"), which is written anew whole. The two courses\n"
+    "  must have the same patches with the same tree counts, else nothing changes.\n"
+    "  SOURCE.QZK is only read.\n"
     "  Exit status: 0 when the rotations were copied, 1 when not, 2 for a wrong command line.\n";
 
 int Usage(const char* problem) {
@@ -80,6 +82,8 @@ bool OpenDocument(CTallowmereDoc& doc, const char* path) {
 }
 
 int CopyTreeRotations(const char* source, const char* document) {
+  // The command itself only says "Failed" for a course that is not there.
+  if (!tpath::Exists(source)) std::fprintf(stderr, "coursebuild: %s: there is no such file\n", source);
   SourceAnswer answers(source);
   ScopedPromptService prompts(answers);
   CTallowmereDoc doc;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/assettools/ObjFile.h"
+#include "platform/win/Path.h"
 
 namespace mklibrary {
 namespace {
@@ -59,14 +60,26 @@ private:
   OBJFileWrite& m_obj;
 };
 
+// An object of one texture, named by the texture's file title: the way a
+// designer's exporter writes each part of a building, and the way the course
+// builder expects it (an object whose polygroups differ in name is logged).
+int NamedPart(OBJFileWrite& obj, const std::string& texture) {
+  std::string title;
+  tpath::SplitPath(texture, nullptr, nullptr, &title, nullptr);
+  const int index = obj.AddTexture(CString(texture.c_str()));
+  obj.m_entities.back()->m_name = CString(title.c_str());
+  return index;
+}
+
 }  // namespace
 
 bool WriteStructure(const StructurePlan& spec, const std::string& path, const std::string& wallTexture,
                     const std::string& roofTexture, std::string* error) {
-  OBJFileWrite obj;
-  const int wall = obj.AddTexture(CString(wallTexture.c_str()));
-  const int roof = obj.AddTexture(CString(roofTexture.c_str()));
+  OBJFileWrite obj, roofPart;
+  const int wall = NamedPart(obj, wallTexture);
+  const int roof = NamedPart(roofPart, roofTexture);
   Builder b(obj);
+  Builder r(roofPart);
   const int grid = std::max(1, spec.grid);
   const float x0 = spec.x - spec.width / 2, x1 = spec.x + spec.width / 2, z0 = spec.z - spec.depth / 2,
               z1 = spec.z + spec.depth / 2;
@@ -80,12 +93,16 @@ bool WriteStructure(const StructurePlan& spec, const std::string& path, const st
             b.Triangle(wall, {x1, h, z1}, {x1, h, z0}, {x1, top, zm}, spec.depth, spec.roofHeight) &&
             b.Triangle(wall, {x0, h, z0}, {x0, h, z1}, {x0, top, zm}, spec.depth, spec.roofHeight);
   const float slope = std::sqrt(spec.roofHeight * spec.roofHeight + spec.depth * spec.depth / 4);
-  ok = ok && b.Quad(roof, {x0, h, z1}, {x1, h, z1}, {x1, top, zm}, {x0, top, zm}, spec.width, slope, grid) &&
-       b.Quad(roof, {x1, h, z0}, {x0, h, z0}, {x0, top, zm}, {x1, top, zm}, spec.width, slope, grid);
+  ok = ok && r.Quad(roof, {x0, h, z1}, {x1, h, z1}, {x1, top, zm}, {x0, top, zm}, spec.width, slope, grid) &&
+       r.Quad(roof, {x1, h, z0}, {x0, h, z0}, {x0, top, zm}, {x1, top, zm}, spec.width, slope, grid);
   if (!ok) {
     *error = path + ": the mesh could not be built";
     return false;
   }
+  // The roof's object follows the walls' in the one file; the walls' writer
+  // owns it from here.
+  obj.m_entities.insert(obj.m_entities.end(), roofPart.m_entities.begin(), roofPart.m_entities.end());
+  roofPart.m_entities.clear();
   if (!obj.Write(CString(path.c_str()))) {
     *error = path + ": cannot be written";
     return false;

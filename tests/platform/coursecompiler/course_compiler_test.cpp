@@ -449,6 +449,29 @@ TEST(CourseCompiler, PlacedThingsGoIntoTheirSections) {
   EXPECT_NE(text.find("Unable to read the situation file"), std::string::npos);
 }
 
+// Trees of a library that cannot be read are refused with one log entry, not
+// one a tree.
+TEST(CourseCompiler, TreesOfALibraryThatCannotBeReadAreToldOnce) {
+  TempDir dir;
+  ScopedEnv registry{"TALLOWMERE_REGISTRY", dir.file("registry").c_str()};
+  LogCapture log;
+  GUID course = TestGuid(1), unregistered = TestGuid(7);
+  GameCompiler compiler(&course, 0, 0, 100, 100, "Heath", 100);
+  tagPolyObject* locator = CreateEmptyPolyObject(0);
+  locator->SetExtents(60, 2, 10);
+  locator->UpdateExtents(64, 3, 14);
+  for (int tree = 0; tree < 5; ++tree) EXPECT_FALSE(compiler.Add3DObject(locator, nullptr, 0.0f, tree, &unregistered));
+  DeletePolyObject(locator);
+  const std::string text = log.Text();
+  auto count = [&text](const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("none of its trees is planted"), 1) << text;
+  EXPECT_EQ(count("has no readable tree"), 0) << text;
+}
+
 TEST(CourseCompiler, TheCourseLightsColourTheVerticesWhenItIsWritten) {
   TempDir dir;
   LogCapture log;
