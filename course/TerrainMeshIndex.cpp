@@ -193,16 +193,21 @@ void CTerrainMesh::BuildIndex() {
         record.heights = empty;
         const THMapBucket* bucket = m_ppBuckets[int64_t(r) * m_columns + c];
         if (!bucket) continue;
+        // The bucket is packed: its faces are read one by one, by value.
         const int count = bucket->m_faceCount;
-        const int32_t* listed = bucket->m_faces;
-        const int32_t least = *std::min_element(listed, listed + count), most = *std::max_element(listed, listed + count);
+        int32_t least = 0, most = 0;
+        for (int k = 0; k < count; ++k) {
+          const int32_t face = bucket->m_faces[k];
+          least = k == 0 ? face : std::min(least, face);
+          most = k == 0 ? face : std::max(most, face);
+        }
         if (count > CellRecord::kFaces || int64_t(most) - least > 0xFFFF) {
           record.count = CellRecord::kInBucket;
           continue;
         }
         record.base = least;
         record.count = static_cast<uint8_t>(count);
-        for (int k = 0; k < count; ++k) record.offset[k] = static_cast<uint16_t>(listed[k] - least);
+        for (int k = 0; k < count; ++k) record.offset[k] = static_cast<uint16_t>(bucket->m_faces[k] - least);
       }
 
     // Each face's hit region into the cells it meets: those it is filed in,

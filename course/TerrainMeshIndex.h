@@ -69,13 +69,13 @@ class EntryFaces {
 public:
   EntryFaces() = default;
   explicit EntryFaces(const CellRecord& cell) : m_base(cell.base), m_offsets(cell.offset), m_count(cell.count) {}
-  explicit EntryFaces(const THMapBucket* bucket)
-      : m_faces(bucket ? bucket->m_faces : nullptr), m_count(bucket ? bucket->m_faceCount : 0) {}
+  explicit EntryFaces(const THMapBucket* bucket) : m_bucket(bucket), m_count(bucket ? bucket->m_faceCount : 0) {}
   int Count() const { return m_count; }
-  int operator[](int k) const { return m_faces ? m_faces[k] : m_base + m_offsets[k]; }
+  // The bucket is packed: its faces are read through it, by value.
+  int operator[](int k) const { return m_bucket ? m_bucket->m_faces[k] : m_base + m_offsets[k]; }
 
 private:
-  const int32_t* m_faces = nullptr;
+  const THMapBucket* m_bucket = nullptr;
   int32_t m_base = 0;
   const uint16_t* m_offsets = nullptr;
   int m_count = 0;
