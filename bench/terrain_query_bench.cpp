@@ -7,10 +7,12 @@
 //   - short rays: up to 20 units long, in any direction, near the ground;
 //   - diagonal rays: from one corner region of the course to the other.
 //
-//   terrain_query_bench [--cells N] [--cell C] [--runs R]
+//   terrain_query_bench [--cells N] [--cell C] [--runs R] [--only KIND]
 // The course is N by N cells of 4 units, two triangles each (default 1000:
 // 2,000,000 triangles), compiled in memory; the table's cells are C units
 // wide and deep (default 4). Every figure is the median of R runs (default 5).
+// --only times the table alone on one kind of query (build, height, mapped,
+// vertical, short, diagonal), for profiling.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,6 +42,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The memory the process holds, in MiB.
+double ResidentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -147,7 +159,9 @@ void Row(const char* what, double table, double brute, double embree, int tableH
 
 int main(int argc, char** argv) {
   int cells = 1000, runs = 5, cell = 4;
+  std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
     if (std::strcmp(argv[i], "--cells") == 0) cells = std::max(2, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--cell") == 0) cell = std::max(1, std::atoi(argv[i + 1]));
@@ -179,10 +193,13 @@ int main(int argc, char** argv) {
 
   CTerrainMesh mesh;
   std::vector<double> builds;
-  for (int r = 0; r < std::min(runs, 3); ++r) {
+  const double residentBefore = ResidentMiB();
+  double held = 0;
+  for (int r = 0; r < (only == "build" ? runs : std::min(runs, 3)); ++r) {
     const auto start = Clock::now();
     mesh.CreateTHMapTable(&course, D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{size, 0, size}, 0x7FFFFFFF, cell, cell);
     builds.push_back(Seconds(Clock::now() - start));
+    if (r == 0) held = ResidentMiB() - residentBefore;
   }
   if (!mesh.HasTable()) {
     std::fprintf(stderr, "terrain_query_bench: the table was not built (see %s/bench.log)\n", folder);
@@ -193,6 +210,14 @@ int main(int argc, char** argv) {
   std::printf("compile (CourseCompiler)        %8.2f s\n", compileTime);
   std::printf("table build, cells of %-2d units  %8.3f s   (median of %zu; %d entries)\n", cell, Median(builds),
               builds.size(), mesh.BucketCount());
+  // The table's own arrays by their sizes; the rest of what the build holds
+  // is what the queries keep beside them.
+  double own = 16.0 * mesh.VertexCount() + 16.0 * mesh.FaceCount() + 8.0 * mesh.BucketCount();
+  for (int i = 0; i < mesh.BucketCount(); ++i)
+    if (const THMapBucket* bucket = mesh.Bucket(i)) own += 6.0 + 4.0 * bucket->m_faceCount;
+  own /= 1024.0 * 1024.0;
+  std::printf("memory held after the build     %8.1f MiB (the table's arrays %.1f MiB, beside them %.1f MiB)\n", held,
+              own, held - own);
 
   // The queries.
   std::mt19937 random(12345);
@@ -224,6 +249,39 @@ int main(int argc, char** argv) {
   // The table.
   int hProbe = 0, hMapped = 0, hVertical = 0, hShort = 0, hDiagonal = 0;
   TerrainHeightInfo info;
+  auto ray = [&](const Segment& s) { return mesh.RayIntersect(s.p0, s.p1, info, 0, ~0u); };
+  auto cleanUp = [&] {
+    std::string log = std::string(folder) + "/bench.log";
+    CloseLogFile();
+    std::remove(log.c_str());
+    rmdir(folder);
+  };
+  if (!only.empty()) {
+    const std::vector<Segment>* segments = only == "vertical" ? &vertical
+                                           : only == "short"  ? &shortRays
+                                           : only == "diagonal" ? &diagonal
+                                                                : nullptr;
+    int hits = 0;
+    double rate = 0;
+    if (segments) {
+      rate = PerSecond<Segment>(*segments, runs, ray, &hits);
+    } else if (only == "height" || only == "mapped") {
+      g_pCurrentCourse = &course;
+      mesh.UseTHMap(only == "mapped");
+      rate = PerSecond<D3DXVECTOR3>(only == "mapped" ? firstOf(probes, 50000) : probes, runs,
+                                    [&](const D3DXVECTOR3& p) { return mesh.TerrainHeightFromTable(p.x, p.z, 0x14080, info); },
+                                    &hits);
+      mesh.UseTHMap(false);
+      g_pCurrentCourse = nullptr;
+    } else if (only != "build") {
+      std::fprintf(stderr, "terrain_query_bench: --only takes build, height, mapped, vertical, short or diagonal\n");
+      cleanUp();
+      return 2;
+    }
+    if (only != "build") std::printf("%-28s %14.0f per second, hits %d\n", only.c_str(), rate, hits);
+    cleanUp();
+    return 0;
+  }
   const double tProbe = PerSecond<D3DXVECTOR3>(probes, runs, [&](const D3DXVECTOR3& p) {
     return mesh.TerrainHeightFromTable(p.x, p.z, 0x14080, info);
   }, &hProbe);
@@ -234,7 +292,6 @@ int main(int argc, char** argv) {
   }, &hMapped);
   mesh.UseTHMap(false);
   g_pCurrentCourse = nullptr;
-  auto ray = [&](const Segment& s) { return mesh.RayIntersect(s.p0, s.p1, info, 0, ~0u); };
   const double tVertical = PerSecond<Segment>(vertical, runs, ray, &hVertical);
   const double tShort = PerSecond<Segment>(shortRays, runs, ray, &hShort);
   const double tDiagonal = PerSecond<Segment>(diagonal, runs, ray, &hDiagonal);
@@ -332,9 +389,6 @@ int main(int argc, char** argv) {
   Row("vertical ray", tVertical, bVertical, eVertical, hVertical, ehVertical);
   Row("short ray (up to 20 units)", tShort, bShort, eShort, hShort, ehShort);
   Row("diagonal ray", tDiagonal, bDiagonal, eDiagonal, hDiagonal, ehDiagonal);
-  std::string log = std::string(folder) + "/bench.log";
-  CloseLogFile();
-  std::remove(log.c_str());
-  rmdir(folder);
+  cleanUp();
   return 0;
 }

@@ -1,6 +1,12 @@
 add_library(tallowmere_warnings INTERFACE)
 target_compile_options(tallowmere_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -ffp-contract=off)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12's basic-block vectoriser drops the rounding of floats widened back
+  # to doubles (a float hit point copied into double fields keeps the
+  # double's digits), and the queries rely on exact rounding.
+  target_compile_options(tallowmere_warnings INTERFACE -fno-tree-slp-vectorize)
+endif()
 if(TALLOWMERE_WERROR)
   # g++ 12 reports std::string copies as overlapping or uninitialised when
   # inlined at -O2 and above (its known false positives); they stay warnings.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "course/TerrainMeshIndex.h"
 #include "course/TerrainMeshMath.h"
 #include "platform/coursedata/CourseManager.h"
 #include "platform/win/LargeMemory.h"
@@ -61,9 +62,13 @@ CTerrainMesh::~CTerrainMesh() { Release(); }
 
 void CTerrainMesh::Release() { FreeLookupTable(); }
 
-// The buckets lie in the table's own block, so freeing it frees them.
+// The buckets and the index's address lie in the table's own block, so
+// freeing it frees them.
 void CTerrainMesh::FreeLookupTable() {
-  FreeLarge(m_ppBuckets);
+  if (m_ppBuckets) {
+    delete Index();
+    FreeLarge(reinterpret_cast<uint8_t*>(m_ppBuckets) - kTableHeader);
+  }
   m_ppBuckets = nullptr;
   FreeLarge(m_pVertices);
   m_pVertices = nullptr;
@@ -105,6 +110,13 @@ int CTerrainMesh::EntryIndex(int64_t row, int64_t column) const {
   return index >= 0 && index < m_bucketCount ? static_cast<int>(index) : -1;
 }
 
+RayIndex* CTerrainMesh::Index() const {
+  if (!m_ppBuckets) return nullptr;
+  RayIndex* index;
+  std::memcpy(&index, reinterpret_cast<const uint8_t*>(m_ppBuckets) - kTableHeader, sizeof(index));
+  return index;
+}
+
 const THMapBucket* CTerrainMesh::Bucket(int index) const {
   if (!m_ppBuckets || index < 0 || index >= m_bucketCount) return nullptr;
   return m_ppBuckets[index];
@@ -118,8 +130,13 @@ DWORD CTerrainMesh::FaceFlags(int face) const {
 
 void CTerrainMesh::FillFace(int face, TerrainHeightInfo& info) const {
   const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(face);
+  const THMapVertex* const v[3] = {&m_pVertices[corners[0]], &m_pVertices[corners[1]], &m_pVertices[corners[2]]};
+  FillFace(face, v, info);
+}
+
+void CTerrainMesh::FillFace(int face, const THMapVertex* const corners[3], TerrainHeightInfo& info) const {
   for (int k = 0; k < 3; ++k) {
-    const THMapVertex& v = m_pVertices[corners[k]];
+    const THMapVertex& v = *corners[k];
     info.vertex[k] = TerrainHeightInfo::Vertex{v.x, v.y, v.z, ShadeColor(v.shade),
                                                static_cast<float>(v.u) * (1.0f / 255.0f),
                                                static_cast<float>(v.v) * 0.02f};
@@ -132,23 +149,43 @@ void CTerrainMesh::FillFace(int face, TerrainHeightInfo& info) const {
 bool CTerrainMesh::TerrainHeightFromTable(double x, double z, DWORD mask, TerrainHeightInfo& info) {
   if (m_useTHMap) return TerrainHeightMapped(x, z, mask, info);
   if (!TableReady()) return false;
-  const int index = EntryIndex(Row(z), Column(x));
-  if (index < 0 || !m_ppBuckets[index]) return false;
-  const THMapBucket* bucket = m_ppBuckets[index];
-  const int count = bucket->m_faceCount;
-  PrefetchBuckets(&index, 1, true);
+  const int row = Row(z), column = Column(x);
+  const int index = EntryIndex(row, column);
+  if (index < 0) return false;
+  // The index's records hold each face's corners together, and most cells
+  // list their faces where no table read is needed to find them.
+  const RayIndex* built = Index();
+  const EntryFaces faces =
+      built && built->Lists(row, column) ? built->Listed(row, column) : EntryFaces(m_ppBuckets[index]);
+  const int count = faces.Count();
+  if (count == 0) return false;
+  const FaceCorners* records = built ? built->faces.get() : nullptr;
+  if (records) {
+    for (int k = 0; k < count; ++k) {
+      const auto face = static_cast<size_t>(faces[k]);
+      __builtin_prefetch(&records[face]);
+      __builtin_prefetch(reinterpret_cast<const uint8_t*>(&records[face]) + sizeof(FaceCorners) - 1);
+      __builtin_prefetch(m_pFaceAttributes + face);
+    }
+  } else {
+    PrefetchBuckets(&index, 1, true);
+  }
   for (int k = 0; k < count; ++k) {
-    const int face = bucket->m_faces[k];
-    const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(face);
-    const THMapVertex& P = m_pVertices[corners[0]];
-    const THMapVertex& Q = m_pVertices[corners[1]];
-    const THMapVertex& R = m_pVertices[corners[2]];
+    const int face = faces[k];
+    const THMapVertex* v[3];
+    if (records) {
+      for (int c = 0; c < 3; ++c) v[c] = &records[face].corner[c];
+    } else {
+      const int32_t* corners = m_pFaces + 3 * static_cast<size_t>(face);
+      for (int c = 0; c < 3; ++c) v[c] = &m_pVertices[corners[c]];
+    }
+    const THMapVertex &P = *v[0], &Q = *v[1], &R = *v[2];
     // The outline first: most faces fail it without their flags being read.
     if (!ContainsXZ(P.x, P.z, Q.x, Q.z, R.x, R.z, x, z) || (FaceFlags(face) & mask)) continue;
     const double p[3] = {P.x, P.y, P.z}, q[3] = {Q.x, Q.y, Q.z}, r[3] = {R.x, R.y, R.z};
     double height;
     if (!PlaneHeight(p, q, r, x, z, info.plane, height)) continue;
-    FillFace(face, info);
+    FillFace(face, v, info);
     info.point = TerrainHeightInfo::Point{x, height, z};
     return true;
   }

@@ -34,6 +34,10 @@ class CourseManager;
 class ID3DXMesh;
 struct tagPatch;
 struct tagPolyObject;
+namespace terrain_mesh {
+class RayIndex;
+struct FaceCorners;
+}  // namespace terrain_mesh
 
 static_assert(std::endian::native == std::endian::little);
 
@@ -196,6 +200,7 @@ private:
   bool TableReady() const;
   DWORD FaceFlags(int face) const;
   void FillFace(int face, TerrainHeightInfo& info) const;
+  void FillFace(int face, const THMapVertex* const corners[3], TerrainHeightInfo& info) const;
   // Fetches the memory of the table entries' faces, a level at a time for
   // all of them (bucket, corners and, when asked, attributes, vertices), so
   // that the waits overlap.
@@ -214,6 +219,22 @@ private:
   // Where the whole box walk meets `face` first: the cell's position in the
   // walk, then the face's position in that bucket's last-to-first order.
   uint64_t WalkKey(int face, const RayBox& box) const;
+
+  // The index built beside the table (TerrainMeshIndex.h); null without
+  // one. The table's block holds it in the word before the first entry.
+  terrain_mesh::RayIndex* Index() const;
+  // Builds the index over the finished table; without room for it the
+  // queries walk the table alone.
+  void BuildIndex();
+  // Whether the index's walk answers for the segment's box: the box lies
+  // within the grid's cells, `room` (for rounding) inside their edges.
+  bool IndexCovers(const terrain_mesh::RayIndex& index, const RayBox& box, double room) const;
+  // The ray query over the index: the answer of the whole box walk, found
+  // by visiting the cells near the segment nearest first and passing over
+  // every block of cells whose hit regions the segment, widened by `room`,
+  // misses.
+  bool IndexWalk(const terrain_mesh::RayIndex& index, const RayBox& box, double room, TerrainHeightInfo& info,
+                 DWORD exclude, DWORD include, double& distance);
 
   CourseManager* m_pCourse;
   THMapVertex* m_pVertices;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "course/TerrainMesh.h"
+#include "course/TerrainMeshIndex.h"
 #include "course/TerrainMeshMath.h"
 #include "platform/assettools/Log.h"
 #include "platform/coursedata/CourseManager.h"
@@ -127,6 +128,7 @@ void CTerrainMesh::CreateTHMapTable(CourseManager* course, const D3DXVECTOR3& le
   g_pVertexCursor = nullptr;
   g_pAttributeCursor = nullptr;
   if (result >= 0) result = CreateTHMapTable();
+  if (result >= 0) BuildIndex();
   if (result < 0) {
     if (g_buildProblem.empty()) g_buildProblem = "a mesh operation failed";
     Error(FormatC("The terrain table was not built: %s (0x%08X).", g_buildProblem.c_str(),
@@ -301,8 +303,10 @@ HRESULT CTerrainMesh::CreateTHMapTable() {
     if (counts[static_cast<size_t>(i)] > 0)
       bucketBytes += sizeof(THMapBucket) + sizeof(int32_t) * static_cast<size_t>(counts[static_cast<size_t>(i)]);
   const size_t tableBytes = sizeof(THMapBucket*) * static_cast<size_t>(m_bucketCount);
-  m_ppBuckets = static_cast<THMapBucket**>(AllocateLarge(tableBytes + bucketBytes));
-  if (!m_ppBuckets) return Fail(E_OUTOFMEMORY, "no room for the table");
+  // Zeroed: no index yet.
+  auto* block = static_cast<uint8_t*>(AllocateLarge(kTableHeader + tableBytes + bucketBytes));
+  if (!block) return Fail(E_OUTOFMEMORY, "no room for the table");
+  m_ppBuckets = reinterpret_cast<THMapBucket**>(block + kTableHeader);
   g_pBucketCursor = reinterpret_cast<uint8_t*>(m_ppBuckets) + tableBytes;
   g_pBucketEnd = g_pBucketCursor + bucketBytes;
   for (int f = 0; f < m_faceCount; ++f) {

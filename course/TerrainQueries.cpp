@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "course/TerrainMesh.h"
+#include "course/TerrainMeshIndex.h"
 #include "course/TerrainMeshMath.h"
 #include "platform/coursedata/CourseManager.h"
 #include "platform/util/Intersect.h"
@@ -79,6 +80,26 @@ bool HasArea(const THMapVertex& P, const THMapVertex& Q, const THMapVertex& R) {
   return nx * nx + ny * ny + nz * nz > 0.0;
 }
 
+// What the triangle test takes from the segment from p1 towards p0, the
+// same for every triangle a query tests.
+struct Segment {
+  Segment(const double from[3], const double to[3]) : p0(to), p1(from) {
+    for (int a = 0; a < 3; ++a) e[a] = p0[a] - p1[a];
+    squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    length = std::sqrt(squared);
+    usable = length > 0.0 && std::isfinite(length);
+    for (int a = 0; a < 3; ++a) d[a] = usable ? e[a] / length : 0.0;
+    for (int a = 0; a < 3; ++a) scale = std::max({scale, std::fabs(p0[a]), std::fabs(p1[a])});
+  }
+  const double* p0;
+  const double* p1;
+  double e[3];          // p0 - p1
+  double squared, length;
+  double d[3];          // the unit direction
+  double scale = 1.0;   // 1 and the largest magnitude of the ends' coordinates
+  bool usable;          // a length that is a number above 0
+};
+
 // Whether the segment surely misses the triangle, by a test in the
 // triangle's own unnormalised terms that spares most triangles the exact
 // steps' square roots. It rejects only what those steps reject as well:
@@ -90,17 +111,17 @@ bool HasArea(const THMapVertex& P, const THMapVertex& Q, const THMapVertex& R) {
 // decide it, every candidate gets the wider bound. The room for rounding is
 // far above what the two computations can differ by.
 bool SurelyMisses(const float P[3], const float Q[3], const float R[3], double nx, double ny, double nz,
-                  const double p0[3], const double p1[3]) {
-  const double e[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
+                  const Segment& segment) {
+  const double* e = segment.e;
+  const double* p1 = segment.p1;
   const double along = nx * e[0] + ny * e[1] + nz * e[2];
   if (!(along < 0.0)) return true;
   const double fraction = -(nx * (p1[0] - P[0]) + ny * (p1[1] - P[1]) + nz * (p1[2] - P[2])) / along;
-  double scale = 1.0;
-  for (int a = 0; a < 3; ++a)
-    scale = std::max({scale, std::fabs(p0[a]), std::fabs(p1[a]), std::fabs(static_cast<double>(P[a]))});
+  const double scale = std::max({segment.scale, std::fabs(static_cast<double>(P[0])),
+                                 std::fabs(static_cast<double>(P[1])), std::fabs(static_cast<double>(P[2]))});
   const double room = 1e-6 * scale;
   // The crossing more than `room` before p1 or beyond p0 (squared, so no root).
-  const double squared = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  const double squared = segment.squared;
   const double before = fraction < 0.0 ? -fraction : fraction > 1.0 ? fraction - 1.0 : 0.0;
   if (!(before * before * squared <= room * room)) return true;
   const double n2[3] = {nx * nx, ny * ny, nz * nz};
@@ -120,17 +141,14 @@ bool SurelyMisses(const float P[3], const float Q[3], const float R[3], double n
   return false;
 }
 
-}  // namespace
-
-bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], const D3DXVECTOR3& least,
-                          const D3DXVECTOR3& greatest, const double p0[3], const double p1[3], double& distance,
-                          D3DXVECTOR3& hit) {
-  if (BoxMisses(P, Q, R, least, greatest)) return false;
-
+// RayIntersectTriangle past its box test.
+bool HitsTriangle(const float P[3], const float Q[3], const float R[3], const Segment& segment, double& distance,
+                  D3DXVECTOR3& hit) {
+  if (!segment.usable) return false;
   const double ux = double(Q[0]) - P[0], uy = double(Q[1]) - P[1], uz = double(Q[2]) - P[2];
   const double vx = double(R[0]) - P[0], vy = double(R[1]) - P[1], vz = double(R[2]) - P[2];
   double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-  if (SurelyMisses(P, Q, R, nx, ny, nz, p0, p1)) return false;
+  if (SurelyMisses(P, Q, R, nx, ny, nz, segment)) return false;
   const double area = std::sqrt(nx * nx + ny * ny + nz * nz);
   if (!(area > 0.0) || !std::isfinite(area)) return false;
   nx /= area;
@@ -138,12 +156,9 @@ bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], 
   nz /= area;
   const double D = -(nx * P[0] + ny * P[1] + nz * P[2]);
 
-  double dx = p0[0] - p1[0], dy = p0[1] - p1[1], dz = p0[2] - p1[2];
-  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (!(length > 0.0) || !std::isfinite(length)) return false;
-  dx /= length;
-  dy /= length;
-  dz /= length;
+  const double* p1 = segment.p1;
+  const double length = segment.length;
+  const double dx = segment.d[0], dy = segment.d[1], dz = segment.d[2];
 
   // The segment must run against the normal.
   const double dn = dx * nx + dy * ny + dz * nz;
@@ -153,14 +168,9 @@ bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], 
   const double H[3] = {p1[0] + t * dx, p1[1] + t * dy, p1[2] + t * dz};
 
   // Project on the plane of the two axes the normal leans on least.
-  int u = 1, w = 2;
-  if (nx * nx >= ny * ny && nx * nx >= nz * nz) {
-    u = 1, w = 2;
-  } else if (ny * ny >= nx * nx && ny * ny >= nz * nz) {
-    u = 0, w = 2;
-  } else {
-    u = 1, w = 0;
-  }
+  static constexpr int kU[3] = {1, 0, 1}, kW[3] = {2, 2, 0};
+  const int dropped = DroppedAxis(nx, ny, nz);
+  const int u = kU[dropped], w = kW[dropped];
   const double pu = P[u], pw = P[w], qu = Q[u], qw = Q[w], ru = R[u], rw = R[w];
   const double hu = H[u], hw = H[w];
   if ((hu < pu && hu < qu && hu < ru) || (hu > pu && hu > qu && hu > ru) || (hw < pw && hw < qw && hw < rw) ||
@@ -178,6 +188,15 @@ bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], 
   hit = D3DXVECTOR3{static_cast<float>(p1[0] + ahead * dx), static_cast<float>(p1[1] + ahead * dy),
                     static_cast<float>(p1[2] + ahead * dz)};
   return true;
+}
+
+}  // namespace
+
+bool RayIntersectTriangle(const float P[3], const float Q[3], const float R[3], const D3DXVECTOR3& least,
+                          const D3DXVECTOR3& greatest, const double p0[3], const double p1[3], double& distance,
+                          D3DXVECTOR3& hit) {
+  if (BoxMisses(P, Q, R, least, greatest)) return false;
+  return HitsTriangle(P, Q, R, Segment(p1, p0), distance, hit);
 }
 
 bool CTerrainMesh::RayIntersect(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, TerrainHeightInfo& info, DWORD exclude,
@@ -201,8 +220,193 @@ bool CTerrainMesh::RayIntersect(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, Te
   const double a[3] = {p0.x, p0.y, p0.z}, b[3] = {p1.x, p1.y, p1.z};
   std::copy(a, a + 3, box.p0);
   std::copy(b, b + 3, box.p1);
+  if (const RayIndex* index = Index()) {
+    const double room = index->Room(box.p0, box.p1);
+    if (IndexCovers(*index, box, room)) return IndexWalk(*index, box, room, info, exclude, include, distance);
+  }
   const bool band = box.c1 - box.c0 + 1 >= kBandFrom && box.r1 - box.r0 + 1 >= kBandFrom;
   return RayWalk(box, info, exclude, include, distance, band);
+}
+
+bool CTerrainMesh::IndexCovers(const RayIndex& index, const RayBox& box, double room) const {
+  if (box.c0 < 0 || box.r0 < 0 || box.c1 >= index.columns || box.r1 >= index.rows) return false;
+  return std::min(box.p0[0], box.p1[0]) - room >= index.columnEdges[static_cast<size_t>(box.c0)] &&
+         std::max(box.p0[0], box.p1[0]) + room <= index.columnEdges[static_cast<size_t>(box.c1) + 1] &&
+         std::min(box.p0[2], box.p1[2]) - room >= index.rowEdges[static_cast<size_t>(box.r0)] &&
+         std::max(box.p0[2], box.p1[2]) + room <= index.rowEdges[static_cast<size_t>(box.r1) + 1];
+}
+
+bool CTerrainMesh::IndexWalk(const RayIndex& index, const RayBox& box, double room, TerrainHeightInfo& info,
+                             DWORD exclude, DWORD include, double& distance) {
+  // The direction and length as the triangle test takes them; it refuses
+  // every face for a segment without a length.
+  const Segment segment(box.p1, box.p0);
+  if (!segment.usable) return false;
+  const double* d = segment.d;
+  const double length = segment.length;
+  // The room is far above what multiplying by these instead of dividing by
+  // the direction changes.
+  const double inverse[3] = {1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
+
+  double best = kNoHitYet;
+  int bestFace = -1;
+  uint64_t bestKey = 0;
+  bool bestKeyKnown = false;
+  TerrainHeightInfo::Plane plane{};
+  D3DXVECTOR3 point{};
+  g_seenFaces.Begin();
+  auto test = [&](int face) {
+    if (g_seenFaces.Seen(face)) return;
+    const FaceCorners& corners = index.faces[static_cast<size_t>(face)];
+    const THMapVertex &P = corners.corner[0], &Q = corners.corner[1], &R = corners.corner[2];
+    const float p[3] = {P.x, P.y, P.z}, q[3] = {Q.x, Q.y, Q.z}, r[3] = {R.x, R.y, R.z};
+    if (BoxMisses(p, q, r, box.least, box.greatest)) return;
+    const DWORD flags = FaceFlags(face) & include;
+    if (!flags || (exclude & flags)) return;
+    double t;
+    D3DXVECTOR3 hit;
+    if (!HitsTriangle(p, q, r, segment, t, hit)) return;
+    bool nearer = t < best;
+    // Equal distances go to the face the whole box walk meets first.
+    if (t == best && bestFace >= 0 && face != bestFace) {
+      if (!bestKeyKnown) bestKey = WalkKey(bestFace, box), bestKeyKnown = true;
+      nearer = WalkKey(face, box) < bestKey;
+    }
+    if (!nearer) return;
+    best = t;
+    bestFace = face;
+    bestKeyKnown = false;
+    plane = g_lastHitPlane;
+    point = hit;
+  };
+  auto cell = [&](int row, int column) {
+    const EntryFaces faces = index.Lists(row, column) ? index.Listed(row, column)
+                                                      : EntryFaces(m_ppBuckets[int64_t(row) * m_columns + column]);
+    // A face's record may straddle two cache lines; its flags lie apart.
+    for (int k = 0; k < faces.Count(); ++k) {
+      const auto face = static_cast<size_t>(faces[k]);
+      __builtin_prefetch(&index.faces[face]);
+      __builtin_prefetch(reinterpret_cast<const uint8_t*>(&index.faces[face]) + sizeof(FaceCorners) - 1);
+      __builtin_prefetch(m_pFaceAttributes + face);
+    }
+    for (int k = faces.Count() - 1; k >= 0; --k) test(faces[k]);
+    if (index.extraStart.empty()) return;
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(index.columns) + static_cast<size_t>(column);
+    for (uint32_t e = index.extraStart[at]; e < index.extraStart[at + 1]; ++e) {
+      const int face = index.extraFaces[e];
+      // Only a face of some cell of the box is the box walk's.
+      if (WalkKey(face, box) != UINT64_MAX) test(face);
+    }
+  };
+
+  // A node: block (i, j) of level k, and where the segment enters it.
+  struct Node {
+    int level, i, j;
+    double enter;
+  };
+  // Narrows [in, out] to where the segment lies between low and high in an
+  // axis, both widened by room; false when nothing is left.
+  auto clip = [&](int a, double low, double high, double& in, double& out) {
+    low -= room;
+    high += room;
+    if (d[a] == 0.0) return box.p1[a] >= low && box.p1[a] <= high;
+    double t1 = (low - box.p1[a]) * inverse[a], t2 = (high - box.p1[a]) * inverse[a];
+    if (t1 > t2) std::swap(t1, t2);
+    in = std::max(in, t1);
+    out = std::min(out, t2);
+    return in <= out;
+  };
+  // Where the segment, widened by `room`, lies within the columns (axis 0)
+  // or rows (axis 2) that node `n` of a level spans within the box: [in,
+  // out], false when it misses them.
+  struct Span {
+    bool met;
+    double in, out;
+  };
+  auto across = [&](int a, int level, int n) {
+    const std::vector<float>& edges = a == 0 ? index.columnEdges : index.rowEdges;
+    const int64_t first = std::max<int64_t>(a == 0 ? box.c0 : box.r0, int64_t(n) << level);
+    const int64_t last = std::min<int64_t>(a == 0 ? box.c1 : box.r1, ((int64_t(n) + 1) << level) - 1);
+    Span span{first <= last, 0.0, length};
+    if (span.met)
+      span.met = clip(a, edges[static_cast<size_t>(first)], edges[static_cast<size_t>(last) + 1], span.in, span.out);
+    return span;
+  };
+
+  // Depth first, nearest block first; a block entered beyond the nearest
+  // hit found holds no nearer one.
+  // A grid of at most 2^28 entries has at most 29 levels, and each level
+  // leaves at most three blocks on the stack.
+  constexpr int kMaxLevels = 32;
+  Node stack[4 * kMaxLevels];
+  int top = 0;
+  // The blocks (i, j) of a level, i and j each spanning at most two, that
+  // the segment meets within the box's cells and the block's heights. The
+  // columns' and the rows' spans are shared by the blocks they hold.
+  auto pushChildren = [&](int level, int i0, int i1, int j0, int j1) {
+    const Span rows[2] = {across(2, level, i0), i1 > i0 ? across(2, level, i1) : Span{false, 0.0, 0.0}};
+    const Span columns[2] = {across(0, level, j0), j1 > j0 ? across(0, level, j1) : Span{false, 0.0, 0.0}};
+    // Read once: the stores below could otherwise be taken to change them.
+    const RayIndex::Level& at = index.levels[static_cast<size_t>(level)];
+    const int64_t parents = at.parentColumns, cellParents = index.levels[0].parentColumns;
+    const HeightRange* const ranges = at.ranges;
+    const CellRecord* const records = index.cells.get();
+    Node* const found = stack + top;
+    int n = 0;
+    for (int i = i0; i <= i1; ++i) {
+      const Span& row = rows[i - i0];
+      if (!row.met) continue;
+      for (int j = j0; j <= j1; ++j) {
+        const Span& column = columns[j - j0];
+        if (!column.met) continue;
+        double in = std::max(column.in, row.in), out = std::min(column.out, row.out);
+        if (!(in <= out)) continue;
+        const size_t slot = RayIndex::SlotUnder(parents, i, j);
+        const HeightRange heights = level == 0 ? records[slot].heights : ranges[slot];
+        if (!(heights.low <= heights.high) || !clip(1, heights.low, heights.high, in, out)) continue;
+        // Entered beyond the nearest hit: nothing nearer in it.
+        if (in > best) continue;
+        // A block of four cells: their records, two cache lines, are read next.
+        if (level == 1) {
+          const CellRecord* quarters = records + RayIndex::SlotUnder(cellParents, 2 * int64_t(i), 2 * int64_t(j));
+          __builtin_prefetch(quarters);
+          __builtin_prefetch(quarters + 2);
+        }
+        found[n++] = Node{level, i, j, in};
+      }
+    }
+    // Farthest first onto the stack, so the nearest comes off it first.
+    for (int k = 1; k < n; ++k)
+      for (int m = k; m > 0 && found[m - 1].enter < found[m].enter; --m) std::swap(found[m - 1], found[m]);
+    top += n;
+  };
+  int start = 0;
+  while (start + 1 < static_cast<int>(index.levels.size()) &&
+         ((box.c1 >> start) - (box.c0 >> start) > 1 || (box.r1 >> start) - (box.r0 >> start) > 1))
+    ++start;
+  pushChildren(start, box.r0 >> start, box.r1 >> start, box.c0 >> start, box.c1 >> start);
+  while (top > 0) {
+    const Node node = stack[--top];
+    if (node.enter > best) continue;
+    if (node.level == 0) {
+      cell(node.i, node.j);
+      continue;
+    }
+    const RayIndex::Level& below = index.levels[static_cast<size_t>(node.level) - 1];
+    pushChildren(node.level - 1, 2 * node.i, std::min(2 * node.i + 1, below.rows - 1), 2 * node.j,
+                 std::min(2 * node.j + 1, below.columns - 1));
+  }
+
+  if (bestFace < 0) return false;
+  const FaceCorners& corners = index.faces[static_cast<size_t>(bestFace)];
+  const THMapVertex* const chosen[3] = {&corners.corner[0], &corners.corner[1], &corners.corner[2]};
+  info.plane.a = plane.a;
+  info.plane.b = plane.b;
+  info.plane.c = plane.c;
+  FillFace(bestFace, chosen, info);
+  info.point = TerrainHeightInfo::Point{point.x, point.y, point.z};
+  distance = best;
+  return true;
 }
 
 bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exclude, DWORD include,
@@ -210,6 +414,7 @@ bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exc
   double best = kNoHitYet;
   int bestFace = -1;
   g_seenFaces.Begin();
+  const Segment segment(box.p1, box.p0);
   auto test = [&](int index) {
     const THMapBucket* bucket = m_ppBuckets[index];
     if (!bucket) return;
@@ -227,7 +432,7 @@ bool CTerrainMesh::RayWalk(const RayBox& box, TerrainHeightInfo& info, DWORD exc
       if (!flags || (exclude & flags)) continue;
       double t;
       D3DXVECTOR3 hit;
-      if (!RayIntersectTriangle(p, q, r, box.least, box.greatest, box.p0, box.p1, t, hit)) continue;
+      if (!HitsTriangle(p, q, r, segment, t, hit)) continue;
       bool nearer = t < best;
       // The band meets faces in another order than the whole box: equal
       // distances go to the face the whole walk meets first.

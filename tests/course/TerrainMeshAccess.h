@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "course/TerrainMesh.h"
+#include "course/TerrainMeshIndex.h"
 #include "platform/d3d/D3DXMesh.h"
 
 struct TerrainMeshAccess {
@@ -22,6 +23,7 @@ struct TerrainMeshAccess {
   static int Column(const CTerrainMesh& m, float x) { return m.Column(x); }
   static int Row(const CTerrainMesh& m, float z) { return m.Row(z); }
   static int Column(const CTerrainMesh& m, double x) { return m.Column(x); }
+  static int Row(const CTerrainMesh& m, double z) { return m.Row(z); }
   static float ColumnToWorldX(const CTerrainMesh& m, int column) { return m.ColumnToWorldX(column); }
   static float RowToWorldZ(const CTerrainMesh& m, int row) { return m.RowToWorldZ(row); }
   static int TableValue(const CTerrainMesh& m, float x, float z) { return m.TableValue(x, z); }
@@ -54,6 +56,32 @@ struct TerrainMeshAccess {
     std::copy(a, a + 3, box.p0);
     std::copy(b, b + 3, box.p1);
     return m.RayWalk(box, info, exclude, include, distance, band);
+  }
+
+  // What the index beside the table holds: faces listed again with cells
+  // they are not filed in, and cells whose faces only their bucket lists.
+  static size_t IndexExtras(const CTerrainMesh& m) { return m.Index() ? m.Index()->extraFaces.size() : 0; }
+  static size_t IndexCellsInBucket(const CTerrainMesh& m) {
+    const terrain_mesh::RayIndex* index = m.Index();
+    size_t count = 0;
+    for (int r = 0; index && r < index->rows; ++r)
+      for (int c = 0; c < index->columns; ++c) count += !index->Lists(r, c);
+    return count;
+  }
+  // Whether the ray query from p1 towards p0 walks the index (else the
+  // table alone), for a segment whose box has cells.
+  static bool IndexAnswers(const CTerrainMesh& m, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1) {
+    const terrain_mesh::RayIndex* index = m.Index();
+    if (!index) return false;
+    CTerrainMesh::RayBox box;
+    box.c0 = m.Column(std::floor(std::min(p0.x, p1.x)));
+    box.c1 = m.Column(std::ceil(std::max(p0.x, p1.x)));
+    box.r0 = m.Row(std::floor(std::min(p0.z, p1.z)));
+    box.r1 = m.Row(std::ceil(std::max(p0.z, p1.z)));
+    const double a[3] = {p0.x, p0.y, p0.z}, b[3] = {p1.x, p1.y, p1.z};
+    std::copy(a, a + 3, box.p0);
+    std::copy(b, b + 3, box.p1);
+    return m.IndexCovers(*index, box, index->Room(box.p0, box.p1));
   }
 
 #pragma GCC diagnostic push
