@@ -16,6 +16,7 @@
 #include "library/items/LibSound.h"
 #include "library/items/LibTexture.h"
 #include "platform/assettools/Log.h"
+#include "platform/ini/IniEngine.h"
 #include "platform/ui/Prompt.h"
 #include "platform/util/Guid.h"
 #include "platform/util/Profile.h"
@@ -103,6 +104,9 @@ void CTallowmereDoc::OnOpenFromIni() {
 }
 
 void CTallowmereDoc::ImportIni(const char* path) {
+  // The import reads its ini a few thousand times: one state of the file for
+  // all of it.
+  const ini::ReadSnapshot snapshot;
   ShowErrors(false);
   ImportTexturesFromIni(path);
   ImportSoundsFromIni(path);

@@ -1,10 +1,15 @@
 #include "library/items/LibBmp.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "library/FileSearch.h"
@@ -14,6 +19,7 @@
 #include "platform/assettools/Log.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/win/AtomicFile.h"
+#include "platform/win/FileSig.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/LowIo.h"
 #include "platform/win/Number.h"
@@ -183,13 +189,101 @@ bool CLibBmp::LoadFromResource(UINT resourceId) {
   return m_bLoaded != 0;
 }
 
+namespace {
+
+// Small pictures (the lie indicators, the default lie picture of every new
+// texture) are loaded again and again by one import: each decoded copy is kept
+// by its file and reused while the file is unchanged.
+constexpr int kCachedPictureSize = 64;
+constexpr size_t kCachedPictures = 64;
+
+struct CachedPicture {
+  FileSig sig;
+  CDib image;
+};
+
+std::mutex& PictureCacheLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::unordered_map<std::string, CachedPicture>& PictureCache() {
+  static std::unordered_map<std::string, CachedPicture> cache;
+  return cache;
+}
+
+FileSig SigOf(const std::string& resolved) {
+  struct stat st;
+  return ::stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? FileSig::Of(st) : FileSig();
+}
+
+// Loads the picture as LoadDibByExtension does (the path looked up once), from
+// the cache when the file is the one cached.
+bool LoadPicture(CDib& image, const char* path) {
+  const std::string resolved = tpath::Resolve(path);
+  const FileSig sig = SigOf(resolved);
+  if (sig.exists) {
+    std::lock_guard<std::mutex> guard(PictureCacheLock());
+    auto it = PictureCache().find(resolved);
+    if (it != PictureCache().end() && it->second.sig == sig) {
+      image = it->second.image;
+      return true;
+    }
+  }
+  // The kind by the name as given, the bytes from the file found for it.
+  const char* file = sig.exists ? resolved.c_str() : path;
+  if ((EndsWithTga(path) ? image.LoadTarga(file) : image.Load(file)) == FALSE) return false;
+  // Kept only when the file was not changed while it was read.
+  if (sig.exists && image.Width() <= kCachedPictureSize && image.Height() <= kCachedPictureSize &&
+      SigOf(resolved) == sig) {
+    std::lock_guard<std::mutex> guard(PictureCacheLock());
+    if (PictureCache().size() >= kCachedPictures) PictureCache().clear();
+    PictureCache()[resolved] = CachedPicture{sig, image};
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const CLibBmp> LoadedPicture(const CString& path) {
+  struct Loaded {
+    FileSig sig;
+    std::shared_ptr<const CLibBmp> bitmap;
+  };
+  static std::mutex lock;
+  static std::unordered_map<std::string, Loaded> loaded;
+  if (path.IsEmpty()) return nullptr;
+  const std::string file = tpath::Resolve(path.view());
+  const FileSig sig = SigOf(file);
+  if (!sig.exists) return nullptr;  // the file search may find it elsewhere: no copy
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = loaded.find(path.str());
+  if (it != loaded.end() && it->second.sig == sig) return it->second.bitmap;
+  auto bitmap = std::make_shared<CLibBmp>();
+  bitmap->Load(path);
+  if (!bitmap->LoadImage() || SigOf(file) != sig) return nullptr;
+  if (loaded.size() >= kCachedPictures) loaded.clear();
+  loaded[path.str()] = Loaded{sig, bitmap};
+  return bitmap;
+}
+
 bool CLibBmp::LoadImage() {
   if (m_strPath.IsEmpty() || !tpath::Exists(m_strPath.view())) return IsLoaded();
   m_strPath.MakeLower();
   m_nRawResourceSize = 0;
-  m_bLoaded = LoadDibByExtension(m_Dib, m_strPath) ? 1 : 0;
+  m_bLoaded = LoadPicture(m_Dib, m_strPath) ? 1 : 0;
   if (m_bLoaded) m_nBitDepth = BitDepthFlag(m_Dib.Bpp(), false);
   return m_bLoaded != 0;
+}
+
+void CLibBmp::TakeLoadedPicture(const CLibBmp& loaded) {
+  m_strPath = loaded.m_strPath;
+  m_strFileName = loaded.m_strFileName;
+  m_strOriginalName = loaded.m_strOriginalName;
+  m_nRawResourceSize = loaded.m_nRawResourceSize;
+  m_bLoaded = loaded.m_bLoaded;
+  m_Dib = loaded.m_Dib;
+  if (m_bLoaded) m_nBitDepth = loaded.m_nBitDepth;
 }
 
 void CLibBmp::DrawAt(CDC* pDC, POINT point) {
@@ -258,8 +352,23 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 void CLibBmp::WriteData(TFile& dataFile) { WriteFileWithLength(dataFile, OpenOutputFile(0)); }
 
 uint32_t CopyFileBytes(int from, int to, uint32_t length) {
-  char buffer[CLibBmp::kCopyChunk];
   uint32_t copied = 0;
+  // The kernel copies between the files' positions without bringing the
+  // bytes up here; where it cannot (a pipe, an old kernel), the chunks do.
+  while (copied < length) {
+    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, length - copied, 0);
+    if (n > 0) {
+      copied += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (n == 0) return copied;
+    if (errno == EINTR) continue;
+    if (copied > 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                       errno != EBADF && errno != EPERM))
+      return copied;
+    break;
+  }
+  char buffer[CLibBmp::kCopyChunk];
   while (copied < length) {
     unsigned want = length - copied < CLibBmp::kCopyChunk ? length - copied : CLibBmp::kCopyChunk;
     int got = _read(from, buffer, want);

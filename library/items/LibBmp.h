@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
   // "tga", else BMP) after turning the stored path into lower case. A missing
   // or empty path changes nothing. Answers the loaded flag.
   bool LoadImage();
+  // Takes the names and the picture that Load and LoadImage gave `loaded`, as
+  // loading its path here would give them, without reading the file again.
+  void TakeLoadedPicture(const CLibBmp& loaded);
   // The rectangle into which DrawCentred draws: the image scaled to fit, kept
   // in proportion, centred on the rectangle's centre. An empty rectangle at the
   // centre when there is no image.
@@ -140,8 +144,16 @@ bool WriteDib(const CDib& image, const char* path, int32_t rawResourceSize = 0);
 // empties it.
 void FreeDibMemory(CDib& image);
 
-// Copies up to `length` bytes from one open handle to the other in chunks of
-// 8192, stopping at the first short read or write; the number copied.
+// The bitmap that Load and LoadImage give for the path, loaded once and kept
+// while the file is unchanged, for pictures that many items share (the lie
+// pictures). Null when the file is not there as named or cannot be loaded:
+// the caller then loads it itself, with the file search and its reports.
+std::shared_ptr<const CLibBmp> LoadedPicture(const CString& path);
+
+// Copies up to `length` bytes from one open handle to the other (in the
+// kernel where it can, else in chunks of 8192), from and to their positions,
+// stopping at the end of the input or the first failed read or write; the
+// number copied.
 uint32_t CopyFileBytes(int fromHandle, int toHandle, uint32_t length);
 
 // Loads the picture file by its extension: TGA for "tga", else BMP (which

@@ -1,5 +1,6 @@
 #include "library/items/LibTexture.h"
 
+#include <memory>
 #include <string>
 
 #include "library/DrawableBmpArray.h"
@@ -60,9 +61,14 @@ bool CLibTexture::Load(const char* path) {
   SetFileName(path);
   const CString name = Title(m_strFileName).Left(kShortNameLength);
   const CString lieBitmap = BuiltinBitmaps::PathOf(builtin::kLieFairway);
+  // The same picture for every lie of every new texture: read once.
+  const std::shared_ptr<const CLibBmp> defaultLie = LoadedPicture(lieBitmap);
   for (CLieIndicator& lie : m_Lies) {
     lie.m_strLieText = name;
-    lie.Load(lieBitmap);
+    if (defaultLie)
+      lie.TakeLoadedPicture(*defaultLie);
+    else
+      lie.Load(lieBitmap);
   }
   m_strDescription = name;
   SetAutoRenderFlags();

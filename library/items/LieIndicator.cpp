@@ -1,5 +1,7 @@
 #include "library/items/LieIndicator.h"
 
+#include <memory>
+
 #include "library/FileKinds.h"
 #include "library/FileSearch.h"
 #include "library/TallowmereDoc.h"
@@ -50,18 +52,29 @@ bool CLieIndicator::Load(const char* path) {
 }
 
 bool CLieIndicator::LoadIndicatorBitmap(const char* path) {
+  // Many lies share an indicator: a picture read before serves as the probe.
+  const std::shared_ptr<const CLibBmp> shared = LoadedPicture(CString(path ? path : ""));
   CLibBmp probe;
-  probe.Load(path);
-  if (!probe.LoadImage()) return false;
-  const int width = probe.GetDib().Width(), height = probe.GetDib().Height();
+  if (!shared) {
+    probe.Load(path);
+    if (!probe.LoadImage()) return false;
+  }
+  const CDib& image = shared ? shared->GetDib() : probe.GetDib();
+  const int width = image.Width(), height = image.Height();
   if (width > kMaxIndicatorSize || height > kMaxIndicatorSize) {
     CString text(FormatC(LoadStringId(ids::kLieIndicatorTooLarge).c_str(), path ? path : "", width, height));
     ReportBitmapError(1, text);
     return false;
   }
+  if (shared) {
+    TakeLoadedPicture(*shared);
+    return true;
+  }
   // The probe found the file already; where the user picked another one,
   // take that rather than being asked a second time.
-  return Load(path && tpath::Exists(path) ? path : probe.GetPath().c_str());
+  if (!path || !tpath::Exists(path)) return Load(probe.GetPath().c_str());
+  TakeLoadedPicture(probe);
+  return true;
 }
 
 void CLieIndicator::WriteData(TFile& dataFile) { CLibBmp::WriteData(dataFile); }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "library/ProgramSwitches.h"
@@ -77,6 +79,14 @@ public:
     ThumbnailTask* t = task.get();
     const WakeEvent* wake = &m_wake;
     m_tasks.push_back(std::move(task));
+    m_byPath.emplace(imagePath.str(), t);
+    // A thumbnail that is there already needs no thread.
+    if (tpath::Exists((imagePath + ".bmp").view())) {
+      t->made = WriteThumbnailFile(t->imagePath);
+      t->finished = true;
+      wake->Signal();
+      return;
+    }
     try {
       t->thread = std::thread([t, wake] {
         try {
@@ -90,6 +100,7 @@ public:
     } catch (const std::system_error&) {
       t->made = WriteThumbnailFile(t->imagePath);  // no thread to be had: here, then
       t->finished = true;
+      wake->Signal();
     }
   }
   // Joins the threads that are done; how many still run.
@@ -104,14 +115,14 @@ public:
     return running;
   }
   bool Made(const CString& imagePath) const {
-    for (const auto& task : m_tasks)
-      if (task->imagePath == imagePath) return task->made;
-    return false;
+    auto it = m_byPath.find(imagePath.str());
+    return it != m_byPath.end() && it->second->made;
   }
 
 private:
   const WakeEvent& m_wake;
   std::vector<std::unique_ptr<ThumbnailTask>> m_tasks;
+  std::unordered_map<std::string, const ThumbnailTask*> m_byPath;
 };
 
 // A conversion whose tool runs, with the lock on its ".dds" held until the
@@ -133,23 +144,21 @@ ConversionPass::~ConversionPass() { g_current = m_previous; }
 
 void ConversionPass::Add(CLibBmp& item, uint32_t renderFlags) {
   ConversionPlan plan = PlanConversion(item, renderFlags);
-  if (plan.dds.IsEmpty()) return;
-  for (const Job& job : m_jobs)
-    if (job.dds == plan.dds) return;
+  if (plan.dds.IsEmpty() || !m_jobNames.insert(plan.dds.str()).second) return;
   m_jobs.push_back(Job{std::move(plan.source), std::move(plan.dds), plan.format});
 }
 
 const ConversionOutcome* ConversionPass::Find(const CString& dds) const {
-  for (const auto& [name, outcome] : m_outcomes)
-    if (name == dds.str()) return &outcome;
-  return nullptr;
+  auto it = m_outcomes.find(dds.str());
+  return it == m_outcomes.end() ? nullptr : &it->second;
 }
 
 void ConversionPass::Run() {
   const std::vector<DeferredThumbnail> thumbnails = TakeDeferredThumbnails();
   std::vector<CString> images;  // each image's thumbnail once
+  std::unordered_set<std::string> seen;
   for (const DeferredThumbnail& t : thumbnails)
-    if (std::find(images.begin(), images.end(), t.imagePath) == images.end()) images.push_back(t.imagePath);
+    if (seen.insert(t.imagePath.str()).second) images.push_back(t.imagePath);
 
   const std::string tool = Switches().convertAhead && !m_jobs.empty() ? FindTextureTool() : std::string();
   std::deque<size_t> queue;
@@ -191,7 +200,7 @@ void ConversionPass::Run() {
       ConversionOutcome outcome;
       FinishConversion(tool, job.source, job.dds, job.format, conversion.before, false, -1, outcome.log);
       outcome.failed = true;
-      m_outcomes.emplace_back(job.dds.str(), std::move(outcome));
+      m_outcomes.emplace(job.dds.str(), std::move(outcome));
       return true;
     }
     running.push_back(std::move(conversion));
@@ -237,7 +246,7 @@ void ConversionPass::Run() {
         _close(handle);
         ++m_converted;
       }
-      if (outcome.failed || !outcome.log.empty()) m_outcomes.emplace_back(job.dds.str(), std::move(outcome));
+      if (outcome.failed || !outcome.log.empty()) m_outcomes.emplace(job.dds.str(), std::move(outcome));
       it = running.erase(it);  // the lock goes with it
     }
     thumbnailsRunning = tasks.Reap();

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/mfc/CString.h"
@@ -75,7 +77,8 @@ private:
     const char* format;
   };
   std::vector<Job> m_jobs;
-  std::vector<std::pair<std::string, ConversionOutcome>> m_outcomes;
+  std::unordered_set<std::string> m_jobNames;  // the ".dds" of each job
+  std::unordered_map<std::string, ConversionOutcome> m_outcomes;
   const ConversionPass* m_previous;
   int m_converted = 0;
 };

@@ -109,6 +109,12 @@ std::mutex& CacheLock() {
   return m;
 }
 
+// Guarded by CacheLock(): the snapshots alive, and the number of the current
+// one (0 while none is), which a document notes when it was looked at in it.
+int g_snapshots = 0;
+unsigned long long g_snapshot = 0;
+unsigned long long g_lastSnapshot = 0;
+
 }  // namespace
 
 // One file's lines (each with its own line break, so unchanged lines are
@@ -119,6 +125,7 @@ struct IniDocument {
   bool loaded = false;
   bool readable = true;
   bool statFailed = false;
+  unsigned long long snapshot = 0;  // the snapshot in which the file was last looked at
   FileSig sig;
   std::vector<std::string> lines;
   std::vector<Section> sections;
@@ -177,6 +184,8 @@ void IniDocument::Index() {
 // exists but cannot be read (reported once per state of the file).
 bool IniDocument::EnsureCurrent() {
   if (inMemory) return true;
+  if (loaded && g_snapshot != 0 && snapshot == g_snapshot) return readable;
+  snapshot = g_snapshot;
   struct stat st;
   FileSig now;
   bool failed = false;
@@ -382,6 +391,24 @@ std::string AbsolutePath(std::string_view fileName) {
   return std::string(cwd) + "/" + p;
 }
 
+// The file-system paths of the names read in the current snapshot. Only
+// names from the root are kept: a relative one follows the current folder.
+std::unordered_map<std::string, std::string>& SnapshotPaths() {
+  static std::unordered_map<std::string, std::string> paths;
+  return paths;
+}
+
+// AbsolutePath, looked up once per snapshot. Callers hold CacheLock().
+std::string SnapshotPath(const std::string& fileName) {
+  const bool fromRoot = !fileName.empty() && (tpath::IsSeparator(fileName.front()) || tpath::HasDrive(fileName));
+  if (g_snapshot == 0 || !fromRoot) return AbsolutePath(fileName);
+  auto it = SnapshotPaths().find(fileName);
+  if (it != SnapshotPaths().end()) return it->second;
+  std::string path = AbsolutePath(fileName);
+  if (SnapshotPaths().size() < 256) SnapshotPaths().emplace(fileName, path);
+  return path;
+}
+
 // Callers hold CacheLock().
 std::shared_ptr<IniDocument> Acquire(const std::string& path) {
   Cache& c = TheCache();
@@ -428,6 +455,19 @@ int ParseProfileInt(std::string_view value, int defaultValue) {
   return static_cast<int>(n);
 }
 
+ReadSnapshot::ReadSnapshot() {
+  std::lock_guard<std::mutex> guard(CacheLock());
+  if (g_snapshots++ == 0) g_snapshot = ++g_lastSnapshot;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  std::lock_guard<std::mutex> guard(CacheLock());
+  if (--g_snapshots == 0) {
+    g_snapshot = 0;
+    SnapshotPaths().clear();
+  }
+}
+
 IniEngine::IniEngine(std::string_view fileName) : m_fileName(fileName) {}
 
 IniEngine IniEngine::FromText(std::string_view text) {
@@ -448,7 +488,7 @@ std::string IniEngine::Text() const {
 
 std::shared_ptr<IniDocument> IniEngine::Document() const {
   if (m_memory) return m_memory;
-  std::string path = AbsolutePath(m_fileName);
+  std::string path = SnapshotPath(m_fileName);
   if (path.empty()) return nullptr;
   return Acquire(path);
 }

@@ -18,7 +18,7 @@
 //
 // Files are parsed once and kept in a process-wide cache; every read checks
 // the file's identity (device, inode, size, modification time) and parses it
-// again when another writer changed it. Every write goes to a temporary file
+// again when another writer changed it (within a ReadSnapshot only the first). Every write goes to a temporary file
 // renamed over the target, so a reader never sees half a file.
 #pragma once
 
@@ -49,6 +49,20 @@ int ParseProfileInt(std::string_view value, int defaultValue);
 size_t CopyToBuffer(std::string_view text, char* buffer, size_t size);
 
 struct IniDocument;
+
+// While one lives (on any thread), each ini file is looked at once, at its
+// first read, and read from its parsed form after that: the reads of one
+// command see one state of the file, without a look at it for each setting.
+// Writes through the engine are seen at once as always; a change that another
+// program makes meanwhile is seen by the first read after the last snapshot
+// ends. Snapshots nest.
+class ReadSnapshot {
+public:
+  ReadSnapshot();
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+};
 
 // One ini file. Objects are cheap; all objects of one file share its parsed
 // form, so a write through one is seen at once by the others.

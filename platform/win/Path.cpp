@@ -10,8 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win/Ascii.h"
@@ -44,22 +47,96 @@ bool MapDrive(char letter, std::string* out) {
   return false;
 }
 
-// The entry of folder matching name ignoring case; an exact match wins, then
-// the first in byte order so the answer does not depend on the directory.
-bool MatchInFolder(const std::string& folder, std::string_view name, std::string* found) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+// A folder's entries by their lower-case names, each giving the entry it
+// matches: the first in byte order, so the answer does not depend on the
+// directory. Kept while the folder has the device, inode, modification and
+// change times it had when it was listed. A folder changed less than two
+// ticks of the clock that stamps file times (the coarse real-time clock)
+// before its listing is listed again on every lookup: a second change within
+// the tick of the first would leave those times as they were.
+struct FolderListing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  std::unordered_map<std::string, std::string> byLower;
+
+  bool Matches(const struct stat& st) const {
+    return dev == st.st_dev && ino == st.st_ino && mtime.tv_sec == st.st_mtim.tv_sec &&
+           mtime.tv_nsec == st.st_mtim.tv_nsec && ctime.tv_sec == st.st_ctim.tv_sec &&
+           ctime.tv_nsec == st.st_ctim.tv_nsec;
+  }
+};
+
+constexpr size_t kListingsKept = 256;
+
+// Two ticks of the file times' clock, at least 1 ms.
+long long SettledNanoseconds() {
+  static const long long settled = [] {
+    timespec tick{};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return 100000000ll;
+    return std::max(1000000ll, 2 * (static_cast<long long>(tick.tv_sec) * 1000000000 + tick.tv_nsec));
+  }();
+  return settled;
+}
+
+std::mutex& ListingLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::unordered_map<std::string, FolderListing>& Listings() {
+  static std::unordered_map<std::string, FolderListing> listings;
+  return listings;
+}
+
+long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool ListFolder(const char* path, const struct stat& st, FolderListing* listing) {
+  DIR* dir = ::opendir(path);
   if (!dir) return false;
-  bool any = false;
-  std::string best;
+  listing->dev = st.st_dev;
+  listing->ino = st.st_ino;
+  listing->mtime = st.st_mtim;
+  listing->ctime = st.st_ctim;
   while (dirent* e = ::readdir(dir)) {
-    std::string_view entry(e->d_name);
-    if (!ascii::EqualNoCase(entry, name)) continue;
-    if (entry == name) { best = std::string(entry); any = true; break; }
-    if (!any || entry < std::string_view(best)) { best = std::string(entry); any = true; }
+    std::string entry(e->d_name);
+    auto [it, added] = listing->byLower.try_emplace(ascii::Lower(entry), entry);
+    if (!added && entry < it->second) it->second = std::move(entry);
   }
   ::closedir(dir);
-  if (any) *found = best;
-  return any;
+  return true;
+}
+
+// The entry of folder matching name ignoring case (callers have found no
+// entry spelt exactly so).
+bool MatchInFolder(const std::string& folder, std::string_view name, std::string* found) {
+  const char* path = folder.empty() ? "." : folder.c_str();
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  const std::string lower = ascii::Lower(name);
+  auto answer = [&](const FolderListing& listing) {
+    auto it = listing.byLower.find(lower);
+    if (it == listing.byLower.end()) return false;
+    *found = it->second;
+    return true;
+  };
+  {
+    std::lock_guard<std::mutex> guard(ListingLock());
+    auto it = Listings().find(folder);
+    if (it != Listings().end() && it->second.Matches(st)) return answer(it->second);
+  }
+  FolderListing listing;
+  if (!ListFolder(path, st, &listing)) return false;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const long long changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+  const bool ok = answer(listing);
+  if (Nanoseconds(now) - changed >= SettledNanoseconds()) {
+    std::lock_guard<std::mutex> guard(ListingLock());
+    if (Listings().size() >= kListingsKept) Listings().clear();
+    Listings()[folder] = std::move(listing);
+  }
+  return ok;
 }
 
 // Whether the name matches the pattern ("*", "?"), ignoring case.

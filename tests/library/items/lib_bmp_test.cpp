@@ -502,3 +502,45 @@ TEST_F(LibBmpTest, SetWorkingFolderChangesTheCurrentFolderOnlyWhenAsked) {
   EXPECT_EQ(std::string(now), tpath::Resolve(m_dir.file("Trees")));
   ASSERT_EQ(::chdir(saved), 0);
 }
+
+TEST(CopyFileBytes, CopiesFromAndToThePositionsOfFilesAndPipesAndStopsAtTheEnd) {
+  TempDir dir;
+  std::vector<uint8_t> bytes(3 * CLibBmp::kCopyChunk + 5);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  WriteBytes(dir.file("in"), bytes);
+  struct Case {
+    bool fromPipe;
+    uint32_t skip, length, expected;
+  } const kCases[] = {
+      {false, 0, uint32_t(bytes.size()), uint32_t(bytes.size())},
+      {false, 3, 10000, 10000},
+      {false, 100, uint32_t(bytes.size()), uint32_t(bytes.size()) - 100},  // the input ends first
+      {true, 0, uint32_t(bytes.size()), uint32_t(bytes.size())},
+      {true, 0, uint32_t(bytes.size()) + 9, uint32_t(bytes.size())},
+  };
+  for (const Case& c : kCases) {
+    int from = -1;
+    int pipeEnds[2] = {-1, -1};
+    if (c.fromPipe) {
+      ASSERT_EQ(::pipe(pipeEnds), 0);
+      ASSERT_LE(bytes.size(), 65536u);  // the pipe holds it all
+      ASSERT_EQ(::write(pipeEnds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+      ::close(pipeEnds[1]);
+      from = pipeEnds[0];
+    } else {
+      from = _open(dir.file("in").c_str(), _O_RDONLY | _O_BINARY);
+      ASSERT_GE(from, 0);
+      ASSERT_EQ(_lseek(from, long(c.skip), SEEK_SET), long(c.skip));
+    }
+    const int to = _open(dir.file("out").c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    ASSERT_GE(to, 0);
+    ASSERT_EQ(_write(to, "head", 4), 4);
+    EXPECT_EQ(CopyFileBytes(from, to, c.length), c.expected) << c.fromPipe << " " << c.skip;
+    EXPECT_EQ(_tell(to), long(4 + c.expected));
+    _close(from);
+    _close(to);
+    std::vector<uint8_t> expected = {'h', 'e', 'a', 'd'};
+    expected.insert(expected.end(), bytes.begin() + c.skip, bytes.begin() + c.skip + c.expected);
+    EXPECT_EQ(ReadBytes(dir.file("out")), expected) << c.fromPipe << " " << c.skip;
+  }
+}

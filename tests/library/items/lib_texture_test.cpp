@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/items/BallPresets.h"
+#include "library/items/BuiltinBitmaps.h"
 #include "library/items/RememberedSchema.h"
 #include "library/items/TextureOrigin.h"
 #include "library/items/WaterTexture.h"
@@ -424,4 +425,32 @@ TEST_F(LibTextureTest, APropsIniIndicatorAbove64By64IsRefused) {
   ProfileC profile(ini.c_str());
   texture->ReadPropsIni(profile);
   EXPECT_EQ(texture->m_Lies[1].GetOriginalName(), "Lie Fairway.tga");
+}
+
+TEST_F(LibTextureTest, EveryLieOfEveryNewTextureHoldsTheDefaultPictureAsItsFileIsNow) {
+  const std::string lieFile = BuiltinBitmaps::PathOf(builtin::kLieFairway).str();
+  auto expectEachLieLikeALoad = [&](CLibTexture& texture, int width) {
+    CLieIndicator fresh;
+    ASSERT_TRUE(fresh.Load(lieFile.c_str()));
+    ASSERT_EQ(fresh.GetDib().Width(), width);
+    const size_t bytes = size_t(width) * size_t(fresh.GetDib().Height()) * size_t(fresh.GetDib().Bpp() / 8);
+    const std::vector<uint8_t> pixels(fresh.GetDib().Bits(), fresh.GetDib().Bits() + bytes);
+    for (CLieIndicator& lie : texture.m_Lies) {
+      EXPECT_EQ(lie.GetPath(), fresh.GetPath());
+      EXPECT_EQ(lie.GetFileName(), fresh.GetFileName());
+      EXPECT_EQ(lie.GetOriginalName(), "Lie Fairway.tga");
+      EXPECT_TRUE(lie.IsLoaded());
+      EXPECT_EQ(lie.GetBitDepthFlag(), fresh.GetBitDepthFlag());
+      ASSERT_EQ(lie.GetDib().Width(), width);
+      EXPECT_EQ(std::vector<uint8_t>(lie.GetDib().Bits(), lie.GetDib().Bits() + bytes), pixels);
+    }
+  };
+  expectEachLieLikeALoad(*Loaded("first.tga"), 64);
+  expectEachLieLikeALoad(*Loaded("second.tga"), 64);
+  // The designer paints another default picture: the next texture takes it.
+  const uint8_t green[4] = {0, 200, 0, 255};
+  WriteTga(lieFile, 32, 16, 32, green);
+  CLibTexture* third = Loaded("third.tga");
+  expectEachLieLikeALoad(*third, 32);
+  EXPECT_EQ(third->m_Lies[3].GetDib().Bits()[1], 200);
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "library/FileSearch.h"
 #include "library/items/BallPresets.h"
 #include "library/items/RememberedSchema.h"
 #include "platform/mfc/CArchive.h"
@@ -201,4 +203,62 @@ TEST_F(LieIndicatorTest, PayloadIsTheIndicatorFileWithItsLength) {
   std::memcpy(&length, payload.data(), 4);
   EXPECT_EQ(length, file.size());
   EXPECT_EQ(std::vector<uint8_t>(payload.begin() + 4, payload.end()), file);
+}
+
+namespace {
+// What a lie's bitmap part holds after loading: names, flags and pixels.
+struct Loaded {
+  std::string path, fileName, originalName;
+  bool loaded;
+  int width, height, bitDepth;
+  std::vector<uint8_t> pixels;
+  bool operator==(const Loaded&) const = default;
+};
+Loaded LoadedOf(CLieIndicator& lie) {
+  const CDib& dib = lie.GetDib();
+  const size_t bytes = dib.Bits() ? size_t(dib.Width()) * size_t(dib.Height()) * size_t(dib.Bpp() / 8) : 0;
+  return {lie.GetPath().str(),        lie.GetFileName().str(),
+          lie.GetOriginalName().str(), lie.IsLoaded(),
+          dib.Width(),                 dib.Height(),
+          lie.GetBitDepthFlag(),       std::vector<uint8_t>(dib.Bits(), dib.Bits() + bytes)};
+}
+}  // namespace
+
+TEST_F(LieIndicatorTest, LiesSharingAnIndicatorEachGetWhatLoadingItGivesAndAChangedFileIsReadAgain) {
+  const std::string path = File("Shared Ind.tga");
+  const uint8_t red[4] = {0, 0, 255, 255}, blue[4] = {255, 0, 0, 255};
+  auto fresh = [&] {
+    CLieIndicator lie;
+    EXPECT_TRUE(lie.Load(path.c_str()));
+    return LoadedOf(lie);
+  };
+  WriteTga(path, 16, 16, 32, red);
+  CLieIndicator first, second;
+  ASSERT_TRUE(first.LoadIndicatorBitmap(path.c_str()));
+  ASSERT_TRUE(second.LoadIndicatorBitmap(path.c_str()));
+  EXPECT_EQ(LoadedOf(first), fresh());
+  EXPECT_EQ(LoadedOf(second), fresh());
+  EXPECT_EQ(LoadedOf(second).pixels[2], 255);
+
+  // Another picture under the same name: the next lie reads it.
+  WriteTga(path, 32, 8, 32, blue);
+  CLieIndicator third;
+  ASSERT_TRUE(third.LoadIndicatorBitmap(path.c_str()));
+  EXPECT_EQ(third.GetDib().Width(), 32);
+  EXPECT_EQ(LoadedOf(third).pixels[0], 255);
+  EXPECT_EQ(LoadedOf(third), fresh());
+
+  // And one too large is refused again, the lie keeping what it had.
+  WriteTga(path, 65, 8, 32, red);
+  m_prompts->Answer(PromptKind::Message, IDOK,
+                    "Lie indicators can't be larger than 64x64.  The bitmap " + path + " is 65x8", "Error");
+  EXPECT_FALSE(third.LoadIndicatorBitmap(path.c_str()));
+  EXPECT_EQ(third.GetDib().Width(), 32);
+
+  // A file that is gone is looked for again, not taken from what was read.
+  std::filesystem::remove(path);
+  SetMissingFileQuestion(false);
+  CLieIndicator fourth;
+  EXPECT_FALSE(fourth.LoadIndicatorBitmap(path.c_str()));
+  EXPECT_FALSE(fourth.IsLoaded());
 }

@@ -482,3 +482,49 @@ TEST(IniEngine, AnIniHeldInMemoryReadsAndWritesAsAFileDoes) {
   EXPECT_TRUE(profile.GetString("paths", "sounds", value));
   EXPECT_EQ(value, "/data/sounds");
 }
+
+TEST(IniEngine, ASnapshotReadsOneStateOfTheFileAndTheNextReadAfterItSeesChanges) {
+  TempDir dir;
+  const std::string file = dir.file("snap.ini");
+  WriteText(file, "[s]\nk=1\n");
+  ini::IniEngine engine(file);
+  {
+    const ini::ReadSnapshot snapshot;
+    EXPECT_EQ(engine.Find("s", "k"), "1");
+    WriteText(file, "[s]\nk=22\nnew=x\n");  // another program, during the command
+    EXPECT_EQ(engine.Find("s", "k"), "1");
+    EXPECT_EQ(engine.Find("s", "new"), std::nullopt);
+    {
+      const ini::ReadSnapshot inner;  // nested: still the same state
+      EXPECT_EQ(engine.Find("s", "k"), "1");
+    }
+    EXPECT_EQ(engine.Find("s", "k"), "1");
+  }
+  // After the command every read reflects the file again.
+  EXPECT_EQ(engine.Find("s", "k"), "22");
+  EXPECT_EQ(engine.Find("s", "new"), "x");
+  WriteText(file, "[s]\nk=333\n");
+  EXPECT_EQ(engine.Find("s", "k"), "333");
+
+  // A new snapshot looks at the file again, and writes through the engine are
+  // seen within it and reach the file.
+  WriteText(file, "[s]\nk=4\n");
+  const ini::ReadSnapshot snapshot;
+  EXPECT_EQ(engine.Find("s", "k"), "4");
+  ASSERT_TRUE(engine.Write("s", "k", "5"));
+  char buf[8];
+  EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, sizeof buf, file.c_str()), 1u);
+  EXPECT_STREQ(buf, "5");
+  EXPECT_EQ(ReadText(file), "[s]\nk=5\n");
+}
+
+TEST(IniEngine, ASnapshotKeepsNoStateOfAFileFirstReadOutsideIt) {
+  TempDir dir;
+  const std::string file = dir.file("late.ini");
+  WriteText(file, "[s]\nk=1\n");
+  ini::IniEngine engine(file);
+  EXPECT_EQ(engine.Find("s", "k"), "1");  // parsed before the snapshot
+  WriteText(file, "[s]\nk=2\n");
+  const ini::ReadSnapshot snapshot;
+  EXPECT_EQ(engine.Find("s", "k"), "2");  // looked at once more when it begins
+}

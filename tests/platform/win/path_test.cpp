@@ -1,6 +1,9 @@
 #include "platform/win/Path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -155,4 +158,60 @@ TEST(PathLayer, AbsolutePutsTheCurrentFolderBeforeARelativePath) {
       {"", ""},
   };
   for (const Case& c : kCases) EXPECT_EQ(tpath::Absolute(c.path), c.absolute) << c.path;
+}
+
+namespace {
+// Gives the folder a change time more than a moment in the past, so that a
+// listing of it is one the path layer keeps.
+void LetFolderSettle() { ::usleep(150 * 1000); }
+}  // namespace
+
+TEST(PathLayer, AKeptFolderListingFollowsEveryChangeOfTheFolder) {
+  TempDir dir;
+  WriteText(dir.file("a/Bb.txt"), "1");
+  const std::string asked = dir.path() + "/a/bb.txt";
+  LetFolderSettle();
+  EXPECT_EQ(tpath::Resolve(asked), dir.file("a/Bb.txt"));
+  EXPECT_EQ(tpath::Resolve(asked), dir.file("a/Bb.txt"));  // from the listing kept
+
+  struct Case {
+    const char* what;
+    void (*change)(const TempDir&);
+    const char* expected;  // under a/
+  };
+  const Case cases[] = {
+      {"a name first in byte order appears",
+       [](const TempDir& d) { WriteText(d.file("a/BB.txt"), "2"); }, "BB.txt"},
+      {"it goes again",
+       [](const TempDir& d) { std::filesystem::remove(d.file("a/BB.txt")); }, "Bb.txt"},
+      {"the match is renamed",
+       [](const TempDir& d) { std::filesystem::rename(d.file("a/Bb.txt"), d.file("a/bB.txt")); }, "bB.txt"},
+      {"the match is removed", [](const TempDir& d) { std::filesystem::remove(d.file("a/bB.txt")); }, "bb.txt"},
+      {"the folder is replaced by another",
+       [](const TempDir& d) {
+         std::filesystem::rename(d.file("a"), d.file("old"));
+         WriteText(d.file("a/BB.TXT"), "3");
+       },
+       "BB.TXT"},
+  };
+  for (const Case& c : cases) {
+    c.change(dir);
+    EXPECT_EQ(tpath::Resolve(asked), dir.path() + "/a/" + c.expected) << c.what;
+    LetFolderSettle();
+    EXPECT_EQ(tpath::Resolve(asked), dir.path() + "/a/" + c.expected) << c.what << ", listing kept";
+  }
+}
+
+TEST(PathLayer, AFolderListingFollowsAChangeThatPutsItsTimesBack) {
+  TempDir dir;
+  WriteText(dir.file("a/Bb.txt"), "1");
+  struct stat before;
+  ASSERT_EQ(::stat(dir.file("a").c_str(), &before), 0);
+  LetFolderSettle();
+  const std::string asked = dir.path() + "/a/bb.txt";
+  EXPECT_EQ(tpath::Resolve(asked), dir.file("a/Bb.txt"));
+  WriteText(dir.file("a/BB.txt"), "2");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("a").c_str(), times, 0), 0);
+  EXPECT_EQ(tpath::Resolve(asked), dir.file("a/BB.txt"));  // the change time moved all the same
 }
