@@ -23,7 +23,7 @@
 
 namespace {
 
-const ConversionPass* g_current = nullptr;
+ConversionPass* g_current = nullptr;
 
 int SlotCount() {
   const int given = Switches().aheadSlots;
@@ -152,6 +152,19 @@ const ConversionOutcome* ConversionPass::Find(const CString& dds) const {
   auto it = m_outcomes.find(dds.str());
   return it == m_outcomes.end() ? nullptr : &it->second;
 }
+
+const UpToDateNote* FindUpToDateNote(const CString& dds) { return g_current ? g_current->FindNote(dds) : nullptr; }
+
+void NoteUpToDate(const CString& dds, UpToDateNote note) {
+  if (g_current) g_current->Note(dds, std::move(note));
+}
+
+const UpToDateNote* ConversionPass::FindNote(const CString& dds) const {
+  auto it = m_notes.find(dds.str());
+  return it == m_notes.end() ? nullptr : &it->second;
+}
+
+void ConversionPass::Note(const CString& dds, UpToDateNote note) { m_notes.insert_or_assign(dds.str(), std::move(note)); }
 
 void ConversionPass::Run() {
   const std::vector<DeferredThumbnail> thumbnails = TakeDeferredThumbnails();

@@ -15,6 +15,8 @@
 // thread that runs the command.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -36,6 +38,22 @@ struct ConversionOutcome {
 // force; null when there is no pass, or its conversion of that ".dds" made
 // it up to date and had nothing to say.
 const ConversionOutcome* FindConversionOutcome(const CString& dds);
+
+// A ".dds" that a check in the pass now in force found up to date, with its
+// record and its source as they were when the check examined them (each
+// settled: any change since gives it other times), so that the next check in
+// the same build only looks whether any of them changed.
+struct UpToDateNote {
+  std::string source;    // as the check named it
+  std::string resolved;  // the file it named, found as it is written
+  std::string format;
+  struct stat dds, record, sourceFile;
+};
+
+// The note of that ".dds" in the pass now in force; null without one.
+const UpToDateNote* FindUpToDateNote(const CString& dds);
+// Kept by the pass now in force until it goes; dropped without a pass.
+void NoteUpToDate(const CString& dds, UpToDateNote note);
 
 // The name of the environment variable through which each texture tool is
 // told how many threads it may use, so that the tools running at once share
@@ -70,6 +88,10 @@ public:
 
   const ConversionOutcome* Find(const CString& dds) const;
 
+  // The checks that found a ".dds" up to date while the pass is in force.
+  const UpToDateNote* FindNote(const CString& dds) const;
+  void Note(const CString& dds, UpToDateNote note);
+
 private:
   struct Job {
     CString source;
@@ -79,7 +101,8 @@ private:
   std::vector<Job> m_jobs;
   std::unordered_set<std::string> m_jobNames;  // the ".dds" of each job
   std::unordered_map<std::string, ConversionOutcome> m_outcomes;
-  const ConversionPass* m_previous;
+  std::unordered_map<std::string, UpToDateNote> m_notes;  // by ".dds"
+  ConversionPass* m_previous;
   int m_converted = 0;
 };
 

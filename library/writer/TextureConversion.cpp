@@ -46,10 +46,14 @@ bool SourceIsNewer(const CString& source, int dds) {
 // names it (so two spellings of one file agree and two folders never do), and
 // the ".dds" it describes, so that a ".dds" another build put in its place
 // since is never taken for it.
-std::string RecordText(const CString& source, const char* format, const struct stat& dds) {
-  return FormatC("%s\n%s\n%llu %lld %lld.%09ld\n", format, tpath::Resolve(source.view()).c_str(),
+std::string RecordTextOf(const std::string& resolvedSource, const char* format, const struct stat& dds) {
+  return FormatC("%s\n%s\n%llu %lld %lld.%09ld\n", format, resolvedSource.c_str(),
                  static_cast<unsigned long long>(dds.st_ino), static_cast<long long>(dds.st_size),
                  static_cast<long long>(dds.st_mtim.tv_sec), dds.st_mtim.tv_nsec);
+}
+
+std::string RecordText(const CString& source, const char* format, const struct stat& dds) {
+  return RecordTextOf(tpath::Resolve(source.view()), format, dds);
 }
 
 // The same file, unchanged: inode, size and time.
@@ -58,7 +62,27 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// The same file as examined before, not changed since: SameFile and the same
+// change time (which no program can set back).
+bool Unchanged(const struct stat& before, const struct stat& now) {
+  return SameFile(before, now) && before.st_ctim.tv_sec == now.st_ctim.tv_sec &&
+         before.st_ctim.tv_nsec == now.st_ctim.tv_nsec;
+}
+
+bool UnchangedAt(const std::string& path, const struct stat& before) {
+  struct stat now {};
+  return ::stat(path.c_str(), &now) == 0 && Unchanged(before, now);
+}
+
 std::string RecordPath(const CString& dds) { return dds.str() + kDdsRecordExtension; }
+
+// A check made earlier in this build found the ".dds" up to date, and neither
+// it, its record nor its source has changed since.
+bool NotedUpToDate(const CString& source, const CString& dds, const char* format, const struct stat& ddsNow) {
+  const UpToDateNote* note = FindUpToDateNote(dds);
+  return note && note->source == source.str() && note->format == format && Unchanged(note->dds, ddsNow) &&
+         UnchangedAt(RecordPath(dds), note->record) && UnchangedAt(note->resolved, note->sourceFile);
+}
 
 bool ReadSmallFile(const std::string& path, std::string& text) {
   return tpath::ReadWholeFile(path, text, kMaxRecordBytes) == tpath::ReadStatus::Ok;
@@ -156,12 +180,29 @@ int OpenUpToDateDds(const CString& source, const CString& dds, const char* forma
   int handle = _open(dds, _O_RDONLY | _O_BINARY);
   if (handle < 0) return -1;
   struct stat st {};
-  std::string record;
-  if (::fstat(handle, &st) != 0 || SourceIsNewer(source, handle) || !ReadSmallFile(RecordPath(dds), record) ||
-      record != RecordText(source, format, st)) {
+  if (::fstat(handle, &st) != 0) {
     _close(handle);
     return -1;
   }
+  if (NotedUpToDate(source, dds, format, st)) return handle;
+  // The record and the source are examined before they are read, so that a
+  // change made to them during the check is seen by the next one.
+  const std::string recordPath = RecordPath(dds);
+  const std::string resolved = tpath::Resolve(source.view());
+  UpToDateNote note{source.str(), resolved, format, st, {}, {}};
+  // Only a source found as it is written: while that file is there, the
+  // source resolves to it again.
+  const bool notable = resolved == tpath::ToSlashes(source.view()) &&
+                       ::stat(recordPath.c_str(), &note.record) == 0 &&
+                       ::stat(resolved.c_str(), &note.sourceFile) == 0;
+  std::string record;
+  if (SourceIsNewer(source, handle) || !ReadSmallFile(recordPath, record) ||
+      record != RecordTextOf(resolved, format, st)) {
+    _close(handle);
+    return -1;
+  }
+  if (notable && tpath::Settled(st) && tpath::Settled(note.record) && tpath::Settled(note.sourceFile))
+    NoteUpToDate(dds, std::move(note));
   return handle;
 }
 

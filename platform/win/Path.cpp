@@ -127,11 +127,8 @@ bool MatchInFolder(const std::string& folder, std::string_view name, std::string
   }
   FolderListing listing;
   if (!ListFolder(path, st, &listing)) return false;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  const long long changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
   const bool ok = answer(listing);
-  if (Nanoseconds(now) - changed >= SettledNanoseconds()) {
+  if (Settled(st)) {
     std::lock_guard<std::mutex> guard(ListingLock());
     if (Listings().size() >= kListingsKept) Listings().clear();
     Listings()[folder] = std::move(listing);
@@ -465,6 +462,13 @@ bool CopyModificationTime(std::string_view from, std::string_view to) {
   if (::stat(Resolve(from).c_str(), &st) != 0) return false;
   const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   return ::utimensat(AT_FDCWD, Resolve(to).c_str(), times, 0) == 0;
+}
+
+bool Settled(const struct stat& st) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const long long changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+  return Nanoseconds(now) - changed >= SettledNanoseconds();
 }
 
 }  // namespace tpath

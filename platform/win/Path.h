@@ -5,6 +5,8 @@
 // matched ignoring case.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -110,6 +112,12 @@ std::string ProgramFile();
 // unpacked from an archive keeps its time; false when either cannot be
 // examined or changed.
 bool CopyModificationTime(std::string_view from, std::string_view to);
+
+// Whether the file (as stat found it) was last modified and last changed at
+// least two ticks of the clock that stamps file times before now: any change
+// made to it since gives it other times. A change within the tick of the one
+// before can leave its times as they were.
+bool Settled(const struct stat& st);
 
 }  // namespace tpath
 

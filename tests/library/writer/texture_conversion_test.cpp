@@ -5,15 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
 #include "library/items/LibBmp.h"
+#include "library/writer/ConversionPass.h"
 #include "platform/mfc/CException.h"
 #include "platform/util/Dds.h"
 #include "platform/win/LowIo.h"
@@ -31,6 +35,27 @@ namespace {
 void SetTime(const std::string& path, time_t seconds) {
   timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Waits until none of the files can change any more without their times
+// changing (their last change two ticks of the file-time clock behind).
+void WaitUntilSettled(const std::vector<std::string>& paths) {
+  for (int i = 0; i < 1000; ++i) {
+    bool settled = true;
+    for (const std::string& path : paths) {
+      struct stat st {};
+      settled = settled && ::stat(path.c_str(), &st) == 0 && tpath::Settled(st);
+    }
+    if (settled) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "files not settled";
+}
+
+bool UpToDate(const CString& source, const CString& dds) {
+  const int handle = OpenUpToDateDds(source, dds, kDxt1);
+  if (handle >= 0) _close(handle);
+  return handle >= 0;
 }
 
 DdsFormat FormatOf(const CString& dds) {
@@ -330,4 +355,60 @@ TEST_F(TextureConversionTest, ThePayloadOfAConvertedBitmapIsTheDds) {
   write(size);
   EXPECT_EQ(size, 4);
   EXPECT_EQ(ReadBytes(m_dir.file("d.bin")), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST_F(TextureConversionTest, ACheckRepeatedInOneBuildSeesEveryChangeSinceTheFirst) {
+  UseFakeTool("0", true);
+  const time_t now = std::time(nullptr);
+  const std::string record = Dds().str() + ".src";
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    bool upToDate;
+  } const kCases[] = {
+      {"nothing", [] {}, true},
+      {"the source made newer", [&] { SetTime(m_source, now + 100); }, false},
+      {"the source written again with its old time",
+       [&] {
+         WriteTga(m_source, 16, 16);
+         SetTime(m_source, now - 100);
+       },
+       true},
+      {"the record removed", [&] { ::unlink(record.c_str()); }, false},
+      {"the record naming another source",
+       [&] {
+         std::string text = ReadText(record);
+         text.replace(text.find(tpath::Resolve(m_source)), tpath::Resolve(m_source).size(),
+                      m_dir.file("elsewhere/grass.tga"));
+         WriteText(record, text);
+       },
+       false},
+      {"the .dds replaced by a copy with its time",
+       [&] {
+         const std::string copy = m_dir.file("copy.dds");
+         WriteText(copy, ReadText(Dds().str()));
+         ASSERT_TRUE(tpath::CopyModificationTime(Dds().str(), copy));
+         ASSERT_EQ(::rename(copy.c_str(), Dds().c_str()), 0);
+       },
+       false},
+  };
+  for (const Case& c : kCases) {
+    ::unlink(Dds().c_str());
+    ::unlink(record.c_str());
+    WriteTga(m_source, 16, 16);
+    SetTime(m_source, now - 100);
+    CLibBmp bmp;
+    bmp.Load(m_source.c_str());
+    ASSERT_EQ(bmp.GetOutputFile(0), Dds()) << c.change;
+    WaitUntilSettled({m_source, Dds().str(), record});
+    const CString source = bmp.GetPath();
+    {
+      ConversionPass build;
+      ASSERT_TRUE(UpToDate(source, Dds())) << c.change;
+      c.apply();
+      EXPECT_EQ(UpToDate(source, Dds()), c.upToDate) << c.change;
+      EXPECT_EQ(UpToDate(source, Dds()), c.upToDate) << c.change << ", asked again";
+    }
+    EXPECT_EQ(UpToDate(source, Dds()), c.upToDate) << c.change << ", after the build";
+  }
 }
