@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 extern char** environ;
 
@@ -75,6 +76,32 @@ ChildRun Run(const std::string& program, const std::vector<std::string>& args, c
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   run.peakKiB = usage.ru_maxrss;
   return run;
+}
+
+int PrepareWorkFolder(const char* program, std::string& work) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (work.empty()) {
+    std::string pattern = (fs::temp_directory_path(error) / (std::string(program) + ".XXXXXX")).string();
+    if (error || !mkdtemp(pattern.data())) {
+      std::fprintf(stderr, "%s: cannot make a temporary work folder: %s\n", program, std::strerror(errno));
+      return 1;
+    }
+    work = pattern;
+    return 0;
+  }
+  // A folder of the user's is never emptied: it must be new or empty.
+  if (fs::exists(work, error) && !fs::is_empty(work, error)) {
+    std::fprintf(stderr, "%s: %s is not empty; give a new or empty folder\n", program, work.c_str());
+    return 2;
+  }
+  fs::create_directories(work, error);
+  if (!fs::is_directory(work, error)) {
+    std::fprintf(stderr, "%s: cannot make %s\n", program, work.c_str());
+    return 1;
+  }
+  work = fs::absolute(work, error).string();
+  return 0;
 }
 
 double Median(std::vector<double> values) {

@@ -34,6 +34,12 @@ ChildRun Run(const std::string& program, const std::vector<std::string>& args, c
 pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
             const std::string& logPath);
 
+// Makes the work folder ready: a folder given (work not empty) must be new or
+// empty and is made; otherwise a fresh temporary folder named after the
+// program. Work becomes an absolute path. 0 when ready, else the exit status
+// to end with (the reason said on stderr).
+int PrepareWorkFolder(const char* program, std::string& work);
+
 // The median of the values (0 for none).
 double Median(std::vector<double> values);
 

@@ -240,19 +240,8 @@ int main(int argc, char** argv) {
     else ok = false;
     if (!ok) return Usage();
   }
-  bool given = !o.work.empty();
-  if (given) {
-    std::error_code error;
-    fs::create_directories(o.work, error);
-    if (!fs::is_empty(o.work, error)) {
-      std::fprintf(stderr, "course_build_bench: %s is not empty\n", o.work.c_str());
-      return 2;
-    }
-  } else {
-    std::string pattern = (fs::temp_directory_path() / "course_build_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    o.work = pattern;
-  }
+  const bool given = !o.work.empty();
+  if (const int status = bench::PrepareWorkFolder("course_build_bench", o.work)) return status;
   const std::vector<std::string> env = bench::ChildEnvironment(o.work);
 
   std::printf("course_build_bench: every time below is the median of %d runs, every peak the highest\n", o.runs);

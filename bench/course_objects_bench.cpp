@@ -201,18 +201,7 @@ int main(int argc, char** argv) {
     if (!ok) return Usage();
   }
   const bool given = !o.work.empty();
-  if (given) {
-    std::error_code error;
-    fs::create_directories(o.work, error);
-    if (!fs::is_empty(o.work, error)) {
-      std::fprintf(stderr, "course_objects_bench: %s is not empty\n", o.work.c_str());
-      return 2;
-    }
-  } else {
-    std::string pattern = (fs::temp_directory_path() / "course_objects_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    o.work = pattern;
-  }
+  if (const int status = bench::PrepareWorkFolder("course_objects_bench", o.work)) return status;
   const std::vector<std::string> env = bench::ChildEnvironment(o.work);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const fs::path bin = fs::path(self).parent_path();

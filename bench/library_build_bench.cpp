@@ -68,6 +68,7 @@ namespace fs = std::filesystem;
 using bench::ChildEnvironment;
 using bench::ChildRun;
 using bench::Median;
+using bench::PrepareWorkFolder;
 using bench::Now;
 using bench::Run;
 
@@ -515,26 +516,7 @@ int main(int argc, char** argv) {
   const std::string bin = tpath::ProgramFolder();
   const std::string self = bin + "library_build_bench";
   const bool ownWork = o.work.empty();
-  if (ownWork) {
-    std::string pattern = (fs::temp_directory_path() / "library-build-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      std::perror("library_build_bench: mkdtemp");
-      return 1;
-    }
-    o.work = pattern;
-  } else {
-    // A folder of the user's is never emptied: it must be new or empty.
-    std::error_code ec;
-    if (tpath::Exists(o.work) && !fs::is_empty(o.work, ec)) {
-      std::fprintf(stderr, "library_build_bench: %s is not empty; give a new or empty folder\n", o.work.c_str());
-      return 2;
-    }
-    if (!tpath::MakeDirs(o.work)) {
-      std::fprintf(stderr, "library_build_bench: cannot make %s\n", o.work.c_str());
-      return 1;
-    }
-  }
-  o.work = fs::absolute(o.work).string();
+  if (const int status = PrepareWorkFolder("library_build_bench", o.work)) return status;
   const std::string log = o.work + "/children.log";
   const std::vector<std::string> env = ChildEnvironment(o.work);
   int status = 0;

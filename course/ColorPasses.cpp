@@ -24,18 +24,6 @@ constexpr float kEdgeTolerance = 0.0001f;
 // Where the channels lie in an ARGB word: alpha, red, green, blue.
 constexpr int kChannelShift[4] = {24, 16, 8, 0};
 
-// The current course of the mapped-mode queries for the time of a pass.
-class CurrentCourse {
-public:
-  explicit CurrentCourse(CourseManager* course) : m_previous(g_pCurrentCourse) { g_pCurrentCourse = course; }
-  ~CurrentCourse() { g_pCurrentCourse = m_previous; }
-  CurrentCourse(const CurrentCourse&) = delete;
-  CurrentCourse& operator=(const CurrentCourse&) = delete;
-
-private:
-  CourseManager* m_previous;
-};
-
 uint32_t Channel(uint32_t color, int channel) { return (color >> kChannelShift[channel]) & 0xFFu; }
 
 bool IsSkirt(const CourseManager& course, int32_t texture) {
@@ -175,7 +163,7 @@ void ColorSkirts(CourseManager& course) {
   CTerrainMesh mesh;
   TerrainHeightInfo info;
   std::memset(&info, 0, sizeof(info));
-  const CurrentCourse current(&course);
+  const ScopedCurrentCourse current(&course);
   mesh.UseTHMap(true);
 
   bool changed = false;

@@ -134,3 +134,16 @@ private:
 
 // The current course of the mapped-mode terrain queries; null when none.
 extern CourseManager* g_pCurrentCourse;
+
+// Makes a course the current one for a scope; the previous one is current
+// again afterwards.
+class ScopedCurrentCourse {
+public:
+  explicit ScopedCurrentCourse(CourseManager* course) : m_previous(g_pCurrentCourse) { g_pCurrentCourse = course; }
+  ~ScopedCurrentCourse() { g_pCurrentCourse = m_previous; }
+  ScopedCurrentCourse(const ScopedCurrentCourse&) = delete;
+  ScopedCurrentCourse& operator=(const ScopedCurrentCourse&) = delete;
+
+private:
+  CourseManager* m_previous;
+};

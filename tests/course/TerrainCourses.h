@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "course/TerrainMesh.h"
 #include "platform/coursedata/CourseManager.h"
 #include "platform/d3d/Display.h"
 #include "shared/CourseData.h"
@@ -59,5 +60,13 @@ void LoadAllInView(CourseManager& course);
 // the reader's error as a gtest failure) when it cannot be opened.
 bool OpenInView(CourseManager& course, const std::string& path);
 bool OpenInView(CourseManager& course, std::span<uint8_t> bytes);
+
+// The highest patch level a table takes: every patch counts.
+constexpr int kAnyLevel = 0x7FFFFFFF;
+
+// The mesh's table over (0, 0) to (size, size) with square cells.
+inline void BuildOver(CTerrainMesh& mesh, CourseManager& course, float size, int cell) {
+  mesh.CreateTHMapTable(&course, D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{size, 0, size}, kAnyLevel, cell, cell);
+}
 
 }  // namespace testing_support

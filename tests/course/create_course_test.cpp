@@ -95,11 +95,7 @@ TEST_F(CreateCourseTest, ANamelessCourseIsUnknownAndItsPathAbsolute) {
   doc.m_Settings.WriteStr("Misc", "Course Name", "");
   SetPath("Max Detail", "out/course.QZK");
   ASSERT_TRUE(tpath::MakeDir(dir.file("out")));
-  struct InFolder {
-    std::filesystem::path previous = std::filesystem::current_path();
-    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
-    ~InFolder() { std::filesystem::current_path(previous); }
-  } inDir(dir.path());
+  ScopedCurrentFolder inDir(dir.path());
   const std::string absolute = std::filesystem::current_path().string() + "/out/course.QZK";
   EXPECT_TRUE(CreateCourse(doc, TRUE, 0, 0, 0));
   EXPECT_TRUE(doc.m_bInteractive);

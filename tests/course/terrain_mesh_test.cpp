@@ -22,20 +22,6 @@ namespace {
 constexpr DWORD kGroundMask = 0x14080;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The current course for a scope.
-class CurrentCourse {
-public:
-  explicit CurrentCourse(CourseManager* course) : m_previous(g_pCurrentCourse) { g_pCurrentCourse = course; }
-  ~CurrentCourse() { g_pCurrentCourse = m_previous; }
-
-private:
-  CourseManager* m_previous;
-};
-
-void BuildOver(CTerrainMesh& mesh, CourseManager& course, float size, int cell) {
-  mesh.CreateTHMapTable(&course, D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{size, 0, size}, 0x7FFFFFFF, cell, cell);
-}
-
 }  // namespace
 
 TEST(TerrainMeshRecords, LayoutsAreByteExact) {
@@ -121,7 +107,7 @@ TEST_F(TableHeight, EdgesAndCornersAnswerAndTheOtherWindingNever) {
   CTerrainMesh mesh;
   BuildOver(mesh, course, 100, 10);
   ASSERT_TRUE(mesh.HasTable());
-  CurrentCourse current(&course);
+  ScopedCurrentCourse current(&course);
   for (bool mapped : {false, true}) {
     mesh.UseTHMap(mapped);
     TerrainHeightInfo info;
@@ -175,7 +161,7 @@ TEST_F(TableHeight, AnswerCarriesThePlaneAndTheCompactCorners) {
   EXPECT_FLOAT_EQ(info.vertex[1].z, 20.0f);
   EXPECT_FLOAT_EQ(info.vertex[2].y, 10.0f);
   // Mapped mode gives the corners as the course holds them.
-  CurrentCourse current(&course);
+  ScopedCurrentCourse current(&course);
   mesh.UseTHMap(true);
   ASSERT_TRUE(mesh.TerrainHeightFromTable(2, 3, 0, info));
   EXPECT_EQ(info.vertex[0].color, 0xFF112280u);
@@ -195,7 +181,7 @@ TEST_F(TableHeight, MaskPassesOverSkirtsEvenWhenAlone) {
   EXPECT_FALSE(mesh.TerrainHeightFromTable(2, 2, kGroundMask, info));
   ASSERT_TRUE(mesh.TerrainHeightFromTable(2, 2, 0, info));
   EXPECT_DOUBLE_EQ(info.point.y, 3.0);
-  CurrentCourse current(&course);
+  ScopedCurrentCourse current(&course);
   mesh.UseTHMap(true);
   EXPECT_FALSE(mesh.TerrainHeightFromTable(2, 2, kGroundMask, info));
   EXPECT_TRUE(mesh.TerrainHeightFromTable(2, 2, 0, info));
@@ -231,7 +217,7 @@ TEST_F(MappedHeight, RoundsToTheNearestEvenIntegerToFindPatchCells) {
   std::vector<uint8_t> bytes = ReadBytes(path);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, std::span<uint8_t>(bytes)));
-  CurrentCourse current(&course);
+  ScopedCurrentCourse current(&course);
   CTerrainMesh mesh;
   mesh.UseTHMap(true);
   TerrainHeightInfo info;
@@ -263,7 +249,7 @@ TEST_F(MappedHeight, SharedPatchEdgeGoesToTheFirstPatchWithAnAnswer) {
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
   ASSERT_GE(course.PatchCount(), 2);
-  CurrentCourse current(&course);
+  ScopedCurrentCourse current(&course);
   CTerrainMesh mesh;
   mesh.UseTHMap(true);
   TerrainHeightInfo info;
@@ -285,7 +271,7 @@ TEST_F(MappedHeight, HeightsFarBelowArePassedOverInMappedModeOnly) {
       WriteTriangleCourse(env.dir, "deep", {Flat(-2e15f, 0, 0, 0, 20, 20, 0, 0), Flat(5, 0, 0, 0, 20, 20, 0, 1)}, options);
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, path));
-  CurrentCourse current(&course);
+  ScopedCurrentCourse current(&course);
   CTerrainMesh mesh;
   BuildOver(mesh, course, 100, 10);
   TerrainHeightInfo info;
@@ -303,7 +289,7 @@ TEST_F(MappedHeight, NoCurrentCourseOnceItsManagerIsGone) {
   CTerrainMesh mesh;
   mesh.UseTHMap(true);
   TerrainHeightInfo info;
-  CurrentCourse none(nullptr);
+  ScopedCurrentCourse none(nullptr);
   EXPECT_FALSE(mesh.TerrainHeightFromTable(2, 2, 0, info));
   {
     CourseManager course(nullptr);
@@ -337,7 +323,7 @@ std::string HeightFieldProbes::s_path;
 TEST_F(HeightFieldProbes, BothModesAgreeWithTheAnalyticHeight) {
   CourseManager course(nullptr);
   ASSERT_TRUE(OpenInView(course, s_path));
-  CurrentCourse current(&course);
+  ScopedCurrentCourse current(&course);
   CTerrainMesh mesh;
   BuildOver(mesh, course, s_field.Size(), 10);
   ASSERT_TRUE(mesh.HasTable());

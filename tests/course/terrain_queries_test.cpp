@@ -21,21 +21,7 @@ namespace flags = TextureRenderFlags;
 
 namespace {
 
-constexpr int kAnyLevel = 0x7FFFFFFF;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-void BuildOver(CTerrainMesh& mesh, CourseManager& course, float size, int cell) {
-  mesh.CreateTHMapTable(&course, D3DXVECTOR3{0, 0, 0}, D3DXVECTOR3{size, 0, size}, kAnyLevel, cell, cell);
-}
-
-class CurrentCourse {
-public:
-  explicit CurrentCourse(CourseManager* course) : m_previous(g_pCurrentCourse) { g_pCurrentCourse = course; }
-  ~CurrentCourse() { g_pCurrentCourse = m_previous; }
-
-private:
-  CourseManager* m_previous;
-};
 
 // A vertical wall of two triangles from (x0, z0) to (x1, z1), y 0 to height.
 void AddWall(std::vector<CourseTriangle>& triangles, float x0, float z0, float x1, float z1, float height, int texture) {
@@ -398,7 +384,7 @@ TEST_F(Queries, CameraNeedsTerrainInEveryCellAroundAndRoomToTheBorders) {
       {65, 105, true},   {kNaN, 150, false}, {1e30f, 150, false},
   };
   for (const Case& c : cases) EXPECT_EQ(mesh.IsValidCameraLocation(c.x, c.z), c.valid) << c.x << ", " << c.z;
-  CurrentCourse current(&course);
+  ScopedCurrentCourse current(&course);
   mesh.UseTHMap(true);
   EXPECT_FALSE(mesh.IsValidCameraLocation(150, 150));
   mesh.UseTHMap(false);

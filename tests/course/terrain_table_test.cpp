@@ -17,8 +17,6 @@ namespace flags = TextureRenderFlags;
 
 namespace {
 
-constexpr int kAnyLevel = 0x7FFFFFFF;
-
 // The faces of table entry `index`, by their textures.
 std::vector<int> BucketTextures(const CTerrainMesh& mesh, int index) {
   std::vector<int> textures;

@@ -164,11 +164,7 @@ TEST_F(LowLodBitmapTest, ADocumentNeverSavedUsesTheDefaultsAndWritesNoSettings) 
   m_doc->SetPathName("", FALSE);
   TempDir cwd;
   // Runs in an empty folder of its own, the folder put back afterwards.
-  struct InFolder {
-    std::string previous = std::filesystem::current_path().string();
-    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
-    ~InFolder() { std::filesystem::current_path(previous); }
-  } inside(cwd.path());
+  ScopedCurrentFolder inside(cwd.path());
   ExpectDefaultSettings();
   EXPECT_FALSE(tpath::Exists(cwd.file("render.ini")));
 }

@@ -166,6 +166,10 @@ ScopedCurrentFolder::ScopedCurrentFolder() {
   if (ec) ADD_FAILURE() << "the current folder cannot be read: " << ec.message();
 }
 
+ScopedCurrentFolder::ScopedCurrentFolder(const std::string& enter) : ScopedCurrentFolder() {
+  if (::chdir(enter.c_str()) != 0) ADD_FAILURE() << "cannot enter " << enter;
+}
+
 ScopedCurrentFolder::~ScopedCurrentFolder() {
   if (!m_folder.empty() && ::chdir(m_folder.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_folder;
 }

@@ -49,6 +49,8 @@ private:
 class ScopedCurrentFolder {
 public:
   ScopedCurrentFolder();
+  // Enters the folder for the scope.
+  explicit ScopedCurrentFolder(const std::string& enter);
   ~ScopedCurrentFolder();
   ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
   ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;

@@ -140,11 +140,7 @@ TEST(PathLayer, AFolderSettingNamesTheWholeFolder) {
 
 TEST(PathLayer, AbsolutePutsTheCurrentFolderBeforeARelativePath) {
   TempDir dir;
-  struct InFolder {
-    std::filesystem::path previous = std::filesystem::current_path();
-    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
-    ~InFolder() { std::filesystem::current_path(previous); }
-  } inDir(dir.path());
+  ScopedCurrentFolder inDir(dir.path());
   const std::string here = std::filesystem::current_path().string();
   struct Case {
     const char* path;
