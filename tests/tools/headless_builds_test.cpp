@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -174,8 +175,10 @@ TEST_F(HeadlessBuildsTest, AKilledBuildLeavesThePreviousLibraryOrTheNewOneAndNot
     BuildAlone("first");
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   };
-  const auto fromScratch = timed();
-  const auto cached = timed();
+  // A build that ends before its kill took less than the delay, so that
+  // delay becomes the most to wait next time: the measured spans can be far
+  // longer than later builds once the files are in the page cache.
+  std::chrono::microseconds spans[2] = {timed(), timed()};  // from scratch, cached
   const std::vector<uint8_t> fresh = ReadBytes(Library(kFirst));
   // The previous library: another one's bytes under the same name.
   BuildAlone("second");
@@ -189,17 +192,19 @@ TEST_F(HeadlessBuildsTest, AKilledBuildLeavesThePreviousLibraryOrTheNewOneAndNot
     const bool scratch = round % 3 != 0;
     if (scratch) ForgetConversions();
     WriteBytes(Library(kFirst), previous);
-    const auto span = (scratch ? fromScratch : cached).count();
-    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(0, span)(random));
+    std::chrono::microseconds& span = spans[scratch ? 0 : 1];
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(0, span.count())(random));
     std::unique_ptr<ChildProcess> build = Start("first", "killed");
     std::this_thread::sleep_for(delay);
     const int status = build->Kill(SIGKILL);
-    if (status == 128 + SIGKILL)
+    if (status == 128 + SIGKILL) {
       ++kills;
-    else if (status == 0)
+    } else if (status == 0) {
       ++finished;
-    else
+      span = std::max(delay, std::chrono::microseconds(1));
+    } else {
       ADD_FAILURE() << "status " << status << ": " << build->Err();
+    }
     ExpectNoChildLeft();
     const std::vector<uint8_t> now = ReadBytes(Library(kFirst));
     EXPECT_TRUE(now == previous || now == fresh) << now.size() << " bytes after " << delay.count() << " us";
