@@ -193,13 +193,14 @@ namespace {
 
 // Small pictures (the lie indicators, the default lie picture of every new
 // texture) are loaded again and again by one import: each decoded copy is kept
-// by its file and reused while the file is unchanged.
+// by its file and shared, never written, by every image loaded from it while
+// the file is unchanged.
 constexpr int kCachedPictureSize = 64;
 constexpr size_t kCachedPictures = 64;
 
 struct CachedPicture {
   FileSig sig;
-  CDib image;
+  std::shared_ptr<const CDib> image;
 };
 
 std::mutex& PictureCacheLock() {
@@ -226,7 +227,7 @@ bool LoadPicture(CDib& image, const char* path) {
     std::lock_guard<std::mutex> guard(PictureCacheLock());
     auto it = PictureCache().find(resolved);
     if (it != PictureCache().end() && it->second.sig == sig) {
-      image = it->second.image;
+      image.ShareMemory(*it->second.image, it->second.image);
       return true;
     }
   }
@@ -238,7 +239,9 @@ bool LoadPicture(CDib& image, const char* path) {
       SigOf(resolved) == sig) {
     std::lock_guard<std::mutex> guard(PictureCacheLock());
     if (PictureCache().size() >= kCachedPictures) PictureCache().clear();
-    PictureCache()[resolved] = CachedPicture{sig, image};
+    auto kept = std::make_shared<const CDib>(image);
+    PictureCache()[resolved] = CachedPicture{sig, kept};
+    image.ShareMemory(*kept, kept);
   }
   return true;
 }
