@@ -449,11 +449,11 @@ bool Measure(const Options& o, int textures, const std::string& work, const std:
 }
 
 void Figure(const char* what, double seconds, const char* note = "") {
-  std::printf("  %-44s %8.2f s%s\n", what, seconds, note);
+  std::printf("  %-44s %8.3f s%s\n", what, seconds, note);
 }
 
 void BuildFigure(const char* what, const Runs& runs, double floor, const char* floorName) {
-  std::printf("  %-44s %8.2f s   peak %6.1f MiB   %.2fx the %s\n", what, runs.Seconds(), MiB(runs.peakKiB),
+  std::printf("  %-44s %8.3f s   peak %6.1f MiB   %.2fx the %s\n", what, runs.Seconds(), MiB(runs.peakKiB),
               runs.Seconds() / floor, floorName);
 }
 
