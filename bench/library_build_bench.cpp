@@ -19,7 +19,7 @@
 //    floor: reading every file such a build reads (the ini, the picture
 //    headers, thumbnails, indicators, ".dds" files with their records and
 //    the sounds) and writing the library's bytes as the build does (a
-//    temporary file flushed and renamed).
+//    temporary file flushed and renamed over the library of before).
 // 5. Steps 1 to 4 once more on a library of half the textures, for the growth
 //    of time and peak memory.
 // 6. With structures: the library ini loaded into a document built in code,
