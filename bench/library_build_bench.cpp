@@ -19,7 +19,7 @@
 //    floor: reading every file such a build reads (the ini, the picture
 //    headers, thumbnails, indicators, ".dds" files with their records and
 //    the sounds) and writing the library's bytes as the build does (a
-//    temporary file flushed and renamed).
+//    temporary file flushed and renamed over the library of before).
 // 5. Steps 1 to 4 once more on a library of half the textures, for the growth
 //    of time and peak memory.
 // 6. With structures: the library ini loaded into a document built in code,
@@ -215,11 +215,32 @@ struct IoWork {
   long long libraryBytes = 0;
 };
 
+// Writes `bytes` bytes of the chunk, over and over, at the file's position.
+void WriteBytes(int fd, long long bytes, const std::vector<char>& chunk) {
+  for (long long left = bytes; left > 0;) {
+    const ssize_t n = ::write(fd, chunk.data(), size_t(std::min<long long>(left, (long long)chunk.size())));
+    if (n <= 0) break;
+    left -= n;
+  }
+}
+
+// A flushed file of `bytes` bytes at the path, as a build leaves its library.
+void WriteFlushedFile(const std::string& path, long long bytes, const std::vector<char>& chunk) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  WriteBytes(fd, bytes, chunk);
+  (void)!::fdatasync(fd);
+  ::close(fd);
+}
+
 // The I/O floor: every file of the work read as the build reads it, and the
 // library's bytes written as the build writes them (a temporary file beside
-// the target, flushed with its folder and renamed).
+// the target, flushed with its folder and renamed over the library of the
+// same size that the previous build left, whose pages the kernel then frees).
 double IoFloor(const IoWork& work, const std::string& folder) {
   std::vector<char> chunk(1 << 20);
+  const std::string target = folder + "/io-floor.bin";
+  WriteFlushedFile(target, work.libraryBytes, chunk);
   const double start = Now();
   for (const std::string& path : work.whole) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -239,25 +260,19 @@ double IoFloor(const IoWork& work, const std::string& folder) {
   std::string temp = folder + "/.io-floor.XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd >= 0) {
-    for (long long left = work.libraryBytes; left > 0;) {
-      const ssize_t n = ::write(fd, chunk.data(), size_t(std::min<long long>(left, (long long)chunk.size())));
-      if (n <= 0) break;
-      left -= n;
-    }
+    WriteBytes(fd, work.libraryBytes, chunk);
     (void)!::fdatasync(fd);
     ::close(fd);
-    const std::string target = folder + "/io-floor.bin";
     (void)!::rename(temp.c_str(), target.c_str());
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       (void)!::fsync(dir);
       ::close(dir);
     }
-    const double seconds = Now() - start;
-    tpath::Remove(target);
-    return seconds;
   }
-  return Now() - start;
+  const double seconds = Now() - start;
+  tpath::Remove(target);
+  return seconds;
 }
 
 // The child's part of step 6: the document road, in this process.
@@ -434,11 +449,11 @@ bool Measure(const Options& o, int textures, const std::string& work, const std:
 }
 
 void Figure(const char* what, double seconds, const char* note = "") {
-  std::printf("  %-44s %8.2f s%s\n", what, seconds, note);
+  std::printf("  %-44s %8.3f s%s\n", what, seconds, note);
 }
 
 void BuildFigure(const char* what, const Runs& runs, double floor, const char* floorName) {
-  std::printf("  %-44s %8.2f s   peak %6.1f MiB   %.2fx the %s\n", what, runs.Seconds(), MiB(runs.peakKiB),
+  std::printf("  %-44s %8.3f s   peak %6.1f MiB   %.2fx the %s\n", what, runs.Seconds(), MiB(runs.peakKiB),
               runs.Seconds() / floor, floorName);
 }
 

@@ -51,6 +51,8 @@ constexpr const char* kDefaultBitmapFolder = "Bitmaps";
 struct State {
   CString folder;                         // "" until the first Extract that finds one
   bool written[builtin::kCount] = {};     // this process wrote the row's file and has not removed it
+  bool deferred[builtin::kCount] = {};    // noted by Defer: written when something reads it
+  bool writtenDeferred[builtin::kCount] = {};  // WriteDeferred wrote it since
   int claim[builtin::kCount];             // this process uses the row's file (fileuse), else -1
   CLibBmp* cache[builtin::kCount] = {};   // owned
   bool registered = false;
@@ -98,6 +100,14 @@ CString RowPath(const CString& folder, int row) {
 }
 
 void RunCleanup() { BuiltinBitmaps::Cleanup(); }
+
+// The row noted by Defer whose path the source names, else -1.
+int DeferredRow(const CString& source) {
+  const State& s = S();
+  for (int row = 0; row < builtin::kCount; ++row)
+    if (s.deferred[row] && RowPath(s.folder, row).CompareNoCase(source) == 0) return row;
+  return -1;
+}
 
 }  // namespace
 
@@ -149,6 +159,37 @@ bool BuiltinBitmaps::Extract(UINT resourceId, bool bWrite) {
   return removed;
 }
 
+bool BuiltinBitmaps::Defer(UINT resourceId) {
+  const int row = RowIndex(resourceId);
+  if (row < 0) return false;
+  State& s = S();
+  if (s.folder.IsEmpty()) s.folder = LieBitmapFolder();
+  if (s.folder.IsEmpty() || s.claim[row] >= 0 || tpath::Exists(RowPath(s.folder, row).view())) return false;
+  s.deferred[row] = true;
+  s.writtenDeferred[row] = false;
+  return true;
+}
+
+bool BuiltinBitmaps::WriteDeferred(const CString& source) {
+  const int row = DeferredRow(source);
+  if (row < 0) return false;
+  State& s = S();
+  s.deferred[row] = false;
+  s.writtenDeferred[row] = Extract(kRows[row].resourceId, true);
+  return s.writtenDeferred[row];
+}
+
+bool BuiltinBitmaps::IsDeferred(const CString& source) { return DeferredRow(source) >= 0; }
+
+bool BuiltinBitmaps::EndDeferral(UINT resourceId) {
+  const int row = RowIndex(resourceId);
+  if (row < 0) return false;
+  State& s = S();
+  const bool written = s.writtenDeferred[row];
+  s.deferred[row] = s.writtenDeferred[row] = false;
+  return written;
+}
+
 CLibBmp* BuiltinBitmaps::BitmapOf(UINT resourceId) {
   int row = RowIndex(resourceId);
   if (row < 0) return nullptr;
@@ -183,5 +224,7 @@ void BuiltinBitmaps::ResetWorkingFolder() {
   State& s = S();
   s.folder.Empty();
   for (bool& w : s.written) w = false;
+  for (bool& d : s.deferred) d = false;
+  for (bool& w : s.writtenDeferred) w = false;
   s.ReleaseClaims();
 }

@@ -44,6 +44,19 @@ public:
   // lie-indicator bitmaps (kind 12). An id not in the table, or no folder to
   // write to, does nothing. True when this call wrote (or removed) the file.
   static bool Extract(UINT resourceId, bool bWrite);
+  // For a writer that may not need to read the row's file: when no file is
+  // there, notes the row instead of writing it, and WriteDeferred writes it
+  // once something is to read it. False, with nothing noted, when a file is
+  // there or there is no folder to write to.
+  static bool Defer(UINT resourceId);
+  // Writes the file of a noted row whose path the source names (ignoring
+  // case) as Extract does; true when it wrote.
+  static bool WriteDeferred(const CString& source);
+  // Whether the source names a noted row's path (ignoring case).
+  static bool IsDeferred(const CString& source);
+  // Ends the note of the row; true when WriteDeferred wrote its file since,
+  // which the caller then removes as one it extracted.
+  static bool EndDeferral(UINT resourceId);
   // The cached bitmap of the row, loaded from the resources on first use
   // (a TGA row gives a bitmap that is not drawable); null for an id not in
   // the table. The cache owns it.

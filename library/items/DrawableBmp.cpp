@@ -42,6 +42,12 @@ void CDrawableBmp::SetFileName(const char* path) {
   m_strFileName = NameAndExt(m_strPath);
 }
 
+void CDrawableBmp::SetFileNameAsGiven(const char* path) {
+  m_strOriginalName = NameAndExt(path);
+  m_strPath = path;
+  m_strFileName = m_strOriginalName;
+}
+
 void CDrawableBmp::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar << m_strPath << m_strOriginalName << m_strFileName;

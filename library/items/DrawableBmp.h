@@ -62,6 +62,9 @@ public:
   // Sets the three names: the given name from the path, the source path from
   // the file search (which may ask the user), the file name from the result.
   void SetFileName(const char* path);
+  // Sets the three names from the path as it stands, without the file search
+  // (for a file the program itself names, which need not exist yet).
+  void SetFileNameAsGiven(const char* path);
 
   int GetPass() const { return m_nPass; }
   bool IsListed() const { return m_bListed != 0; }

@@ -193,13 +193,14 @@ namespace {
 
 // Small pictures (the lie indicators, the default lie picture of every new
 // texture) are loaded again and again by one import: each decoded copy is kept
-// by its file and reused while the file is unchanged.
+// by its file and shared, never written, by every image loaded from it while
+// the file is unchanged.
 constexpr int kCachedPictureSize = 64;
 constexpr size_t kCachedPictures = 64;
 
 struct CachedPicture {
   FileSig sig;
-  CDib image;
+  std::shared_ptr<const CDib> image;
 };
 
 std::mutex& PictureCacheLock() {
@@ -226,7 +227,7 @@ bool LoadPicture(CDib& image, const char* path) {
     std::lock_guard<std::mutex> guard(PictureCacheLock());
     auto it = PictureCache().find(resolved);
     if (it != PictureCache().end() && it->second.sig == sig) {
-      image = it->second.image;
+      image.ShareMemory(*it->second.image, it->second.image);
       return true;
     }
   }
@@ -238,7 +239,9 @@ bool LoadPicture(CDib& image, const char* path) {
       SigOf(resolved) == sig) {
     std::lock_guard<std::mutex> guard(PictureCacheLock());
     if (PictureCache().size() >= kCachedPictures) PictureCache().clear();
-    PictureCache()[resolved] = CachedPicture{sig, image};
+    auto kept = std::make_shared<const CDib>(image);
+    PictureCache()[resolved] = CachedPicture{sig, kept};
+    image.ShareMemory(*kept, kept);
   }
   return true;
 }
@@ -351,29 +354,28 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 void CLibBmp::WriteData(TFile& dataFile) { WriteFileWithLength(dataFile, OpenOutputFile(0)); }
 
+namespace {
+
+// The payload copy's buffer, one for each thread that writes a library,
+// kept for the next payload.
+char* CopyBuffer() {
+  thread_local std::unique_ptr<char[]> buffer;
+  if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(CLibBmp::kCopyChunk);
+  return buffer.get();
+}
+
+}  // namespace
+
 uint32_t CopyFileBytes(int from, int to, uint32_t length) {
+  // Through a buffer of our own: with the pages cached, large reads and
+  // writes copy, and then flush, faster than copy_file_range does.
+  char* buffer = CopyBuffer();
   uint32_t copied = 0;
-  // The kernel copies between the files' positions without bringing the
-  // bytes up here; where it cannot (a pipe, an old kernel), the chunks do.
   while (copied < length) {
-    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, length - copied, 0);
-    if (n > 0) {
-      copied += static_cast<uint32_t>(n);
-      continue;
-    }
-    if (n == 0) return copied;
-    if (errno == EINTR) continue;
-    if (copied > 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-                       errno != EBADF && errno != EPERM))
-      return copied;
-    break;
-  }
-  char buffer[CLibBmp::kCopyChunk];
-  while (copied < length) {
-    unsigned want = length - copied < CLibBmp::kCopyChunk ? length - copied : CLibBmp::kCopyChunk;
-    int got = _read(from, buffer, want);
+    const unsigned want = length - copied < CLibBmp::kCopyChunk ? length - copied : CLibBmp::kCopyChunk;
+    const int got = _read(from, buffer, want);
     if (got <= 0) break;
-    int put = _write(to, buffer, static_cast<unsigned>(got));
+    const int put = _write(to, buffer, static_cast<unsigned>(got));
     if (put > 0) copied += static_cast<uint32_t>(put);
     if (put != got) break;
   }

@@ -40,7 +40,7 @@ class CLibBmp : public CDrawableBmp {
   DECLARE_SERIAL(CLibBmp)
 public:
   // Buffer of the payload copy: the file is copied in chunks of this size.
-  static constexpr unsigned kCopyChunk = 8192;
+  static constexpr unsigned kCopyChunk = 1u << 20;
 
   // An empty, unloaded bitmap: no names, no image, bit-depth flag 0.
   CLibBmp();
@@ -108,7 +108,7 @@ public:
   int32_t GetRawResourceSize() const { return m_nRawResourceSize; }
 
 protected:
-  // Writes the file's length as uint32 and then its bytes in chunks of 8192,
+  // Writes the file's length as uint32 and then its bytes (CopyFileBytes),
   // stopping at the first short read or write; the length word always states
   // the bytes that follow it. An empty path, or a file that cannot be opened
   // or read, gives a payload of a zero length word alone; a file that should
@@ -150,8 +150,8 @@ void FreeDibMemory(CDib& image);
 // the caller then loads it itself, with the file search and its reports.
 std::shared_ptr<const CLibBmp> LoadedPicture(const CString& path);
 
-// Copies up to `length` bytes from one open handle to the other (in the
-// kernel where it can, else in chunks of 8192), from and to their positions,
+// Copies up to `length` bytes from one open handle to the other, in chunks
+// of kCopyChunk through one buffer for each thread, from and to their positions,
 // stopping at the end of the input or the first failed read or write; the
 // number copied.
 uint32_t CopyFileBytes(int fromHandle, int toHandle, uint32_t length);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "library/ProgramSwitches.h"
+#include "library/items/BuiltinBitmaps.h"
 #include "library/items/LibBmp.h"
 #include "library/writer/TextureConversion.h"
 #include "platform/win/FileUse.h"
@@ -178,10 +179,14 @@ void ConversionPass::Run() {
   if (!tool.empty())
     for (size_t i = 0; i < m_jobs.size(); ++i) {
       const int handle = OpenUpToDateDds(m_jobs[i].source, m_jobs[i].dds, m_jobs[i].format);
-      if (handle >= 0)
+      if (handle >= 0) {
         _close(handle);
-      else
+      } else {
+        // The tool reads it; written before any lock is held, as a thread
+        // that holds one never waits for another.
+        BuiltinBitmaps::WriteDeferred(m_jobs[i].source);
         queue.push_back(i);
+      }
     }
 
   const int slots = SlotCount();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "library/ProgramSwitches.h"
@@ -73,19 +74,27 @@ bool ReadAll(int handle, uint64_t offset, void* data, size_t size) {
 // The three built-in lie indicators at the end of the lie-bitmap list for
 // one WriteLibrary: their files written out, their items made; afterwards the
 // items are deleted and only the files this run wrote are removed again.
+// A picture whose ".dds" is up to date for it is not written at all (nor
+// flushed, nor removed): the item takes the program's picture under the
+// file's names, and the file is written only if a conversion needs it after
+// all.
 class CLibWriter::BuiltinLies {
 public:
   explicit BuiltinLies(CDrawableBmpArray& list) : m_list(list) {
     for (UINT id : kBuiltinLieIds) {
-      Entry entry{id, BuiltinBitmaps::Extract(id, true), new CLieIndicator};
+      Entry entry{id, false, TakeConverted(id)};
+      if (!entry.item) {
+        entry.extracted = BuiltinBitmaps::Extract(id, true);
+        entry.item = new CLieIndicator;
+        entry.item->Load(BuiltinBitmaps::PathOf(id));
+      }
       m_entries.push_back(entry);
-      entry.item->Load(BuiltinBitmaps::PathOf(id));
       m_list.Add(entry.item);
     }
   }
   ~BuiltinLies() {
     for (const Entry& entry : m_entries) {
-      if (entry.extracted) BuiltinBitmaps::Extract(entry.id, false);
+      if (BuiltinBitmaps::EndDeferral(entry.id) || entry.extracted) BuiltinBitmaps::Extract(entry.id, false);
       for (int i = m_list.GetSize() - 1; i >= 0; --i) {
         if (m_list[i] == entry.item) {
           m_list.RemoveAt(i);
@@ -99,6 +108,19 @@ public:
   BuiltinLies& operator=(const BuiltinLies&) = delete;
 
 private:
+  // The item of the picture when no file of it is there and its ".dds" is
+  // up to date for it: the file would be written as old as the program that
+  // carries it. Null otherwise.
+  static CLieIndicator* TakeConverted(UINT id) {
+    if (!BuiltinBitmaps::Defer(id)) return nullptr;
+    auto item = std::make_unique<CLieIndicator>();
+    item->SetFileNameAsGiven(BuiltinBitmaps::PathOf(id));
+    item->LoadFromResource(id);
+    if (DdsUpToDateAsOf(*item, tpath::ProgramFile())) return item.release();
+    BuiltinBitmaps::EndDeferral(id);
+    return nullptr;
+  }
+
   struct Entry {
     UINT id;
     bool extracted;

@@ -10,6 +10,7 @@
 
 #include "library/ProgramSwitches.h"
 #include "library/TallowmereDoc.h"
+#include "library/items/BuiltinBitmaps.h"
 #include "library/items/LibBmp.h"
 #include "library/writer/ConversionPass.h"
 #include "platform/assettools/Log.h"
@@ -206,6 +207,17 @@ int OpenUpToDateDds(const CString& source, const CString& dds, const char* forma
   return handle;
 }
 
+bool DdsUpToDateAsOf(CLibBmp& item, const std::string& timeOf) {
+  const ConversionPlan plan = PlanConversion(item, 0);
+  if (plan.dds.IsEmpty()) return false;
+  fileuse::NameLock lock(tpath::FolderOf(plan.dds.view()), tpath::NameOf(plan.dds.view()));
+  const int handle = OpenUpToDateDds(plan.source, plan.dds, plan.format);
+  if (handle < 0) return false;
+  const bool upToDate = !SourceIsNewer(CString(timeOf), handle);
+  _close(handle);
+  return upToDate;
+}
+
 std::string FindTextureTool() {
   const std::string path = tpath::Join(ToolFolder(), kTextureToolName);
   return ToolIsThere(path) ? path : std::string();
@@ -262,6 +274,16 @@ OutputFile CLibBmp::OpenOutputFile(uint32_t renderFlags) {
   const ConversionPlan plan = PlanConversion(*this, renderFlags);
   if (plan.source.IsEmpty()) return OutputFile();
   if (plan.dds.IsEmpty()) return OutputFile(plan.source);
+  // A built-in picture left unwritten is written before a conversion of it
+  // can run, and before the lock is taken: a thread that holds one lock never
+  // waits for another.
+  if (BuiltinBitmaps::IsDeferred(plan.source)) {
+    const int fresh = OpenUpToDateDds(plan.source, plan.dds, plan.format);
+    if (fresh >= 0)
+      _close(fresh);
+    else
+      BuiltinBitmaps::WriteDeferred(plan.source);
+  }
   // Builds that share the Dat folder check and make one ".dds" in turn; each
   // copies from its handle, so a ".dds" made again later never reaches it.
   fileuse::NameLock lock(tpath::FolderOf(plan.dds.view()), tpath::NameOf(plan.dds.view()));

@@ -73,6 +73,10 @@ ConversionPlan PlanConversion(CLibBmp& item, uint32_t renderFlags);
 // names this source, this format and this file. The handle, else -1.
 int OpenUpToDateDds(const CString& source, const CString& dds, const char* format);
 
+// Whether the item's ".dds" (written with render flags 0) is up to date for
+// a source that is not there, with the time of the file `timeOf` in its place.
+bool DdsUpToDateAsOf(CLibBmp& item, const std::string& timeOf);
+
 // Runs the tool: "SOURCE FORMAT -m DDS"; the record follows. The handle on
 // the new ".dds" when the tool ran, ended with exit code 0 and left it; else
 // -1 with the failure logged (the launch failure by the process runner) and

@@ -409,6 +409,7 @@ CDib& CDib::operator=(const CDib& other) {
     std::swap(m_pInfo, copy.m_pInfo);
     std::swap(m_pBits, copy.m_pBits);
     std::swap(m_bResource, copy.m_bResource);
+    std::swap(m_owner, copy.m_owner);
     m_bAlpha = copy.m_bAlpha;
     m_status = copy.m_status;
   }
@@ -422,6 +423,7 @@ void CDib::CopyFrom(const CDib& other) {
     m_pInfo = other.m_pInfo;
     m_pBits = other.m_pBits;
     m_bResource = 1;
+    m_owner = other.m_owner;
     return;
   }
   if (other.m_pInfo) {
@@ -447,6 +449,7 @@ void CDib::Free() {
   m_nInfoSize = 0;
   m_nBitsSize = 0;
   m_bResource = 0;
+  m_owner.reset();
   m_bAlpha = false;
 }
 
@@ -456,6 +459,17 @@ void CDib::AttachResource(BITMAPINFO* info, unsigned char* bits) {
   m_pBits = bits;
   m_bResource = 1;
   m_status = Status::Ok;
+}
+
+void CDib::ShareMemory(const CDib& other, std::shared_ptr<const void> owner) {
+  if (&other == this) return;
+  Free();
+  m_pInfo = other.m_pInfo;
+  m_pBits = other.m_pBits;
+  m_bResource = 1;
+  m_owner = std::move(owner);
+  m_bAlpha = other.m_bAlpha;
+  m_status = other.m_status;
 }
 
 bool CDib::Adopt(unsigned char* info, size_t infoSize, unsigned char* bits, size_t bitsSize, bool alpha) {

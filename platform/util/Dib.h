@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -47,7 +48,8 @@ public:
   CDib();
   ~CDib();
   // Copies are deep: the copy owns its own header and bits. An image whose
-  // memory belongs to a resource shares that memory (it is never freed).
+  // memory belongs to a resource, or is shared (ShareMemory), shares that
+  // memory (it is never freed by the copy).
   CDib(const CDib& other);
   CDib& operator=(const CDib& other);
 
@@ -95,6 +97,12 @@ public:
   // or written through by this class. Either pointer may be null (a raw TGA
   // resource has bits only).
   void AttachResource(BITMAPINFO* info, unsigned char* bits);
+  // Points the image at the other's header and bits without copying them:
+  // like a resource's, this image never frees them or writes through them,
+  // and `owner` keeps them alive and unchanged while this image or a copy of
+  // it uses them. Loading another picture into the image lets them go.
+  void ShareMemory(const CDib& other, std::shared_ptr<const void> owner);
+  // The memory belongs to a resource or is shared (ShareMemory).
   bool IsResourceOwned() const { return m_bResource != 0; }
   // Frees what the image owns and empties it.
   void Free();
@@ -134,6 +142,7 @@ private:
   mutable Status m_status = Status::Ok;
   BITMAPINFO* m_pInfo = nullptr;
   unsigned char* m_pBits = nullptr;
-  uint8_t m_bResource = 0;  // the memory belongs to a resource
+  uint8_t m_bResource = 0;  // the memory belongs to a resource, or to m_owner
+  std::shared_ptr<const void> m_owner;  // keeps shared memory alive
   bool m_bAlpha = false;
 };

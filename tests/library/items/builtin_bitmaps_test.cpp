@@ -123,6 +123,38 @@ TEST_F(BuiltinBitmapsTest, AFileThatAnotherRunUsesIsLeftInPlace) {
   EXPECT_EQ(fileuse::Claim(In("Lie Tee.tga")), -1);
 }
 
+TEST_F(BuiltinBitmapsTest, ADeferredFileIsWrittenOnlyWhenAConversionAsksForIt) {
+  // Noted, not written.
+  ASSERT_TRUE(BuiltinBitmaps::Defer(176));
+  EXPECT_EQ(BuiltinBitmaps::GetWorkingFolder(), m_folder);
+  EXPECT_TRUE(FilesIn(m_folder).empty());
+  EXPECT_TRUE(BuiltinBitmaps::IsDeferred(CString(In("LIE TEE.TGA").c_str())));
+  EXPECT_FALSE(BuiltinBitmaps::IsDeferred(CString(In("Lie Hole.tga").c_str())));
+  EXPECT_FALSE(BuiltinBitmaps::WriteDeferred(CString(In("Lie Hole.tga").c_str())));
+  EXPECT_TRUE(FilesIn(m_folder).empty());
+
+  // Asked for: written as Extract writes it, and then removed as extracted.
+  EXPECT_TRUE(BuiltinBitmaps::WriteDeferred(CString(In("lie tee.tga").c_str())));
+  EXPECT_EQ(ReadBytes(In("Lie Tee.tga")), Resource(176));
+  EXPECT_FALSE(BuiltinBitmaps::IsDeferred(CString(In("Lie Tee.tga").c_str())));
+  EXPECT_TRUE(BuiltinBitmaps::EndDeferral(176));
+  EXPECT_FALSE(BuiltinBitmaps::EndDeferral(176));
+  EXPECT_TRUE(BuiltinBitmaps::Extract(176, false));
+  EXPECT_FALSE(tpath::Exists(In("Lie Tee.tga")));
+
+  // Never asked for: nothing to remove.
+  ASSERT_TRUE(BuiltinBitmaps::Defer(177));
+  EXPECT_FALSE(BuiltinBitmaps::EndDeferral(177));
+  EXPECT_FALSE(BuiltinBitmaps::WriteDeferred(CString(In("Lie Unplayable.tga").c_str())));
+  EXPECT_FALSE(tpath::Exists(In("Lie Unplayable.tga")));
+
+  // A file that is there is no deferral: the user's copy stays as it is.
+  WriteText(In("Lie Hole.tga"), "the user's own");
+  EXPECT_FALSE(BuiltinBitmaps::Defer(175));
+  EXPECT_FALSE(BuiltinBitmaps::IsDeferred(CString(In("Lie Hole.tga").c_str())));
+  EXPECT_EQ(ReadText(In("Lie Hole.tga")), "the user's own");
+}
+
 TEST_F(BuiltinBitmapsTest, TheWorkingFolderIsFixedByTheFirstExtract) {
   BuiltinBitmaps::Extract(175, true);
   std::string elsewhere = m_dir.file("elsewhere");

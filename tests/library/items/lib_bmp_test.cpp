@@ -414,7 +414,7 @@ TEST_F(LibBmpTest, WriteDibWritesRawResourcesByteForByte) {
 TEST_F(LibBmpTest, PayloadIsTheLengthThenTheFileAndTheRecordSaysWhereAndHowMuch) {
   SetConvertToDDS(false);
   std::string path = m_dir.file("big.tga");
-  WriteTga(path, 64, 80);  // more than one 8192-byte chunk
+  WriteTga(path, 1024, 800);  // more than two chunks of the copy
   std::vector<uint8_t> file = ReadBytes(path);
   ASSERT_GT(file.size(), 2u * CLibBmp::kCopyChunk);
   CLibBmp bmp;
@@ -505,9 +505,10 @@ TEST_F(LibBmpTest, SetWorkingFolderChangesTheCurrentFolderOnlyWhenAsked) {
 
 TEST(CopyFileBytes, CopiesFromAndToThePositionsOfFilesAndPipesAndStopsAtTheEnd) {
   TempDir dir;
-  std::vector<uint8_t> bytes(3 * CLibBmp::kCopyChunk + 5);
+  std::vector<uint8_t> bytes(2 * CLibBmp::kCopyChunk + 5);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   WriteBytes(dir.file("in"), bytes);
+  constexpr uint32_t kInPipe = 65536;  // what a pipe holds without a reader
   struct Case {
     bool fromPipe;
     uint32_t skip, length, expected;
@@ -515,16 +516,16 @@ TEST(CopyFileBytes, CopiesFromAndToThePositionsOfFilesAndPipesAndStopsAtTheEnd) 
       {false, 0, uint32_t(bytes.size()), uint32_t(bytes.size())},
       {false, 3, 10000, 10000},
       {false, 100, uint32_t(bytes.size()), uint32_t(bytes.size()) - 100},  // the input ends first
-      {true, 0, uint32_t(bytes.size()), uint32_t(bytes.size())},
-      {true, 0, uint32_t(bytes.size()) + 9, uint32_t(bytes.size())},
+      {false, 7, uint32_t(CLibBmp::kCopyChunk) + 1, uint32_t(CLibBmp::kCopyChunk) + 1},
+      {true, 0, kInPipe, kInPipe},
+      {true, 0, kInPipe + 9, kInPipe},
   };
   for (const Case& c : kCases) {
     int from = -1;
     int pipeEnds[2] = {-1, -1};
     if (c.fromPipe) {
       ASSERT_EQ(::pipe(pipeEnds), 0);
-      ASSERT_LE(bytes.size(), 65536u);  // the pipe holds it all
-      ASSERT_EQ(::write(pipeEnds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+      ASSERT_EQ(::write(pipeEnds[1], bytes.data(), kInPipe), ssize_t(kInPipe));
       ::close(pipeEnds[1]);
       from = pipeEnds[0];
     } else {

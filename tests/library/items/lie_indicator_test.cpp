@@ -262,3 +262,31 @@ TEST_F(LieIndicatorTest, LiesSharingAnIndicatorEachGetWhatLoadingItGivesAndAChan
   EXPECT_FALSE(fourth.LoadIndicatorBitmap(path.c_str()));
   EXPECT_FALSE(fourth.IsLoaded());
 }
+
+TEST_F(LieIndicatorTest, LiesOfOnePictureShareItsMemoryAndOneThatChangesLeavesTheOthersAsTheyWere) {
+  const std::string path = File("Kept Ind.tga"), other = File("Other Ind.tga");
+  const uint8_t red[4] = {0, 0, 255, 255}, blue[4] = {255, 0, 0, 255};
+  WriteTga(path, 16, 16, 32, red);
+  WriteTga(other, 8, 8, 32, blue);
+  std::vector<CLieIndicator> lies(3);
+  for (CLieIndicator& lie : lies) ASSERT_TRUE(lie.LoadIndicatorBitmap(path.c_str()));
+  const Loaded before = LoadedOf(lies[0]);
+  for (CLieIndicator& lie : lies) EXPECT_EQ(lie.GetDib().Bits(), lies[0].GetDib().Bits());
+
+  // One lie takes another picture, one the same file changed: each gets a
+  // picture of its own, and the third keeps the first picture.
+  ASSERT_TRUE(lies[1].LoadIndicatorBitmap(other.c_str()));
+  WriteTga(path, 16, 16, 32, blue);
+  ASSERT_TRUE(lies[2].Load(path.c_str()));
+  EXPECT_NE(lies[1].GetDib().Bits(), lies[0].GetDib().Bits());
+  EXPECT_NE(lies[2].GetDib().Bits(), lies[0].GetDib().Bits());
+  EXPECT_EQ(LoadedOf(lies[0]), before);
+  EXPECT_EQ(LoadedOf(lies[1]).pixels[0], 255);
+  EXPECT_EQ(LoadedOf(lies[2]).pixels[0], 255);
+  EXPECT_EQ(LoadedOf(lies[2]).pixels[2], 0);
+
+  // The shared picture outlives the lies it was read for.
+  CLieIndicator copy = lies[0];
+  lies.clear();
+  EXPECT_EQ(LoadedOf(copy), before);
+}

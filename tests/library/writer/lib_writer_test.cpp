@@ -412,6 +412,91 @@ TEST_F(LibWriterTest, ConvertedTexturesUseDxt3ForAlphaAndGrassEffectAndDxt1Other
   EXPECT_FALSE(GetGrassEffectSwitch());
 }
 
+// The times of a file or folder: modification and change.
+static std::pair<timespec, timespec> TimesOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return {st.st_mtim, st.st_ctim};
+}
+
+static bool SameTimes(const std::pair<timespec, timespec>& a, const std::pair<timespec, timespec>& b) {
+  return a.first.tv_sec == b.first.tv_sec && a.first.tv_nsec == b.first.tv_nsec &&
+         a.second.tv_sec == b.second.tv_sec && a.second.tv_nsec == b.second.tv_nsec;
+}
+
+TEST_F(LibWriterTest, BuiltinLiePicturesWhoseDdsIsUpToDateAreNotWrittenOut) {
+  SetConvertToDDS(true);
+  SetTextureToolFolder(BinDir().c_str());
+  AddTexture("grass.tga", TextureTypeFlags::kFairway);
+  ASSERT_TRUE(Write(Out("first.QZB")));
+  const std::vector<uint8_t> first = ReadBytes(Out("first.QZB"));
+  std::vector<std::string> dds;
+  for (const std::string& name : FilesIn(m_dat))
+    if (name.starts_with("Lie ") && name.ends_with(".dds")) dds.push_back(m_dat + "/" + name);
+  ASSERT_EQ(dds.size(), 4u);  // the texture's lie picture and the three built-in ones
+  std::vector<std::pair<timespec, timespec>> ddsTimes;
+  for (const std::string& d : dds) ddsTimes.push_back(TimesOf(d));
+  // Nothing is made or removed in the folder of the pictures now: its times stay.
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, m_bitmaps.c_str(), old, 0), 0);
+  const auto folderBefore = TimesOf(m_bitmaps);
+
+  ASSERT_TRUE(Write(Out("again.QZB")));
+  EXPECT_EQ(ReadBytes(Out("again.QZB")), first);
+  EXPECT_TRUE(SameTimes(TimesOf(m_bitmaps), folderBefore));
+  for (size_t i = 0; i < dds.size(); ++i) EXPECT_TRUE(SameTimes(TimesOf(dds[i]), ddsTimes[i])) << dds[i];
+  LibraryFile f(Out("again.QZB"));
+  ASSERT_TRUE(f.open);
+  ASSERT_EQ(f.Count(kLieBitmaps), 4);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(DdsFourCC(f.LengthPayload(kLieBitmaps, i)), "DXT1") << i;
+  EXPECT_EQ(m_log.Text(), "");
+}
+
+TEST_F(LibWriterTest, ABuiltinLiePictureIsWrittenAndConvertedWhenItsDdsIsNotUpToDate) {
+  SetConvertToDDS(true);
+  SetTextureToolFolder(BinDir().c_str());
+  ASSERT_TRUE(Write(Out("first.QZB")));
+  const std::vector<uint8_t> first = ReadBytes(Out("first.QZB"));
+  std::string tee;
+  for (const std::string& name : FilesIn(m_dat))
+    if (name.starts_with("Lie Tee.tga") && name.ends_with(".dds")) tee = m_dat + "/" + name;
+  ASSERT_FALSE(tee.empty());
+  const std::vector<uint8_t> teeBytes = ReadBytes(tee);
+
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::string& dds);
+  } const kCases[] = {
+      {"older than the program",
+       [](const std::string& dds) {
+         const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, dds.c_str(), old, 0), 0);
+       }},
+      {"gone", [](const std::string& dds) { ASSERT_TRUE(tpath::Remove(dds)); }},
+      {"its record gone", [](const std::string& dds) { ASSERT_TRUE(tpath::Remove(dds + ".src")); }},
+  };
+  for (const Case& c : kCases) {
+    c.spoil(tee);
+    ASSERT_TRUE(Write(Out("again.QZB"))) << c.what;
+    EXPECT_EQ(ReadBytes(Out("again.QZB")), first) << c.what;
+    EXPECT_EQ(ReadBytes(tee), teeBytes) << c.what;
+    EXPECT_TRUE(tpath::Exists(tee + ".src")) << c.what;
+    EXPECT_GT(TimesOf(tee).first.tv_sec, 1000000000) << c.what;  // made again
+    // The picture written for the tool is removed again.
+    EXPECT_FALSE(tpath::Exists(m_bitmaps + "/Lie Tee.tga")) << c.what;
+  }
+  EXPECT_EQ(m_log.Text(), "");
+
+  // A copy of the user's own beside the others is converted and kept.
+  WriteTga(m_bitmaps + "/Lie Tee.tga", 16, 16, 24);
+  ASSERT_TRUE(Write(Out("own.QZB")));
+  LibraryFile f(Out("own.QZB"));
+  ASSERT_TRUE(f.open);
+  EXPECT_NE(f.LengthPayload(kLieBitmaps, 1), teeBytes);
+  EXPECT_EQ(f.LengthPayload(kLieBitmaps, 1), ReadBytes(tee));
+  EXPECT_TRUE(tpath::Exists(m_bitmaps + "/Lie Tee.tga"));
+}
+
 TEST_F(LibWriterTest, TheSwitchesHaveTheirPreviousValuesAfterARun) {
   SetTextureToolFolder(BinDir().c_str());
   AddTexture("grass.tga", TextureTypeFlags::kFairway);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -912,4 +913,29 @@ TEST(DibMemory, ResourceMemoryIsSharedAndNeverFreed) {
   EXPECT_EQ(rawTga.Bits(), raw);
   EXPECT_EQ(rawTga.Width(), 0);
   EXPECT_FALSE(rawTga.Write("/nonexistent/never.bmp"));
+}
+
+// Shared memory is kept alive by its owner while any image uses it, and an
+// image that loads something else lets it go without touching it.
+TEST(DibMemory, SharedMemoryLivesAsLongAsAnImageUsesIt) {
+  auto owner = std::make_shared<CDib>();
+  ASSERT_TRUE(owner->Create(4, 2, 24));
+  owner->GetPixel(1, 1)[2] = 200;
+  CDib shared;
+  shared.ShareMemory(*owner, owner);
+  EXPECT_EQ(shared.Bits(), owner->Bits());
+  EXPECT_EQ(shared.Width(), 4);
+  EXPECT_TRUE(shared.IsResourceOwned());
+  CDib copy;
+  copy = shared;
+  EXPECT_EQ(copy.Bits(), owner->Bits());
+  const std::weak_ptr<CDib> watch = owner;
+  owner.reset();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(PixelOf(copy, 1, 1).r, 200);
+  ASSERT_TRUE(shared.Create(2, 2, 24));  // its own memory now
+  EXPECT_NE(shared.Bits(), copy.Bits());
+  EXPECT_EQ(PixelOf(copy, 1, 1).r, 200);
+  copy.Free();
+  EXPECT_TRUE(watch.expired());
 }
