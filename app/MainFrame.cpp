@@ -88,6 +88,10 @@ CMainFrame::CMainFrame(CDocManager& docManager, CRecentFileList* recentFiles, QW
   setObjectName(QString::number(ids::kMainFrame));
   m_mdiArea->setObjectName(QString::number(wid::kMdiClient));
   setCentralWidget(m_mdiArea);
+  // A library frame keeps its view's size, which can be taller than the
+  // window on a small display: the MDI area scrolls to reach all of it.
+  m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_docManager.SetMDIClient(m_mdiArea);
   m_docManager.SetDialogOwner(this);
   connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include "app/EditView.h"
@@ -80,6 +82,40 @@ TEST_F(ChildFrameTest, LibraryFrameKeepsTheSizeItsViewGaveIt) {
   QApplication::sendEvent(child, &twice);
   EXPECT_FALSE(child->isMaximized());
   EXPECT_EQ(child->size(), fitted);
+}
+
+TEST_F(ChildFrameTest, ALibraryLargerThanTheWindowIsScrolledIntoSight) {
+  // About what a maximised window keeps of the smallest display the program
+  // runs on.
+  frame->resize(1024, 600);
+  CMDIChildWnd* child = OpenLibrary();
+  ASSERT_NE(child, nullptr);
+  child->move(0, 0);
+  QApplication::processEvents();
+  QMdiArea* area = frame->MDIClient();
+  const QSize seen = area->viewport()->size();
+  ASSERT_GT(child->height(), seen.height());
+
+  struct Case {
+    const char* what;
+    QScrollBar* bar;
+  } const cases[] = {{"vertical", area->verticalScrollBar()}, {"horizontal", area->horizontalScrollBar()}};
+  frame->resize(child->width() / 2, 600);
+  QApplication::processEvents();
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.bar->isVisible()) << c.what;
+    c.bar->setValue(c.bar->maximum());
+  }
+  QApplication::processEvents();
+  // The far corner of the frame is in sight, and the near one again after
+  // scrolling back.
+  const QSize now = area->viewport()->size();
+  EXPECT_LE(child->geometry().right(), now.width());
+  EXPECT_LE(child->geometry().bottom(), now.height());
+  EXPECT_GT(child->geometry().bottom(), now.height() - 40);
+  for (const Case& c : cases) c.bar->setValue(c.bar->minimum());
+  QApplication::processEvents();
+  EXPECT_EQ(child->geometry().topLeft(), QPoint(0, 0));
 }
 
 TEST_F(ChildFrameTest, LogFrameIsTheFrameworksPlainResizableChild) {
