@@ -7,6 +7,7 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/ui/Prompt.h"
 #include "platform/util/Guid.h"
+#include "platform/win/Ascii.h"
 #include "platform/win/Number.h"
 #include "resources/StringTable.h"
 
@@ -15,6 +16,15 @@ CString JoinedKey(const char* section, const char* key) {
   CString joined = CString(section) + CString(key);
   joined.MakeLower();
   return joined;
+}
+
+// Whether a stored key, up to its first NUL as the text comparison reads it,
+// is the section and key run together, ignoring case; without building the
+// joined key, as a document makes hundreds of lookups.
+bool IsJoinedKey(const CString& stored, std::string_view section, std::string_view key) {
+  const std::string_view text(stored.c_str());
+  return text.size() == section.size() + key.size() && ascii::EqualNoCase(text.substr(0, section.size()), section) &&
+         ascii::EqualNoCase(text.substr(section.size()), key);
 }
 }  // namespace
 
@@ -58,13 +68,13 @@ void IniFileSubstitute::DeleteEntries() {
 }
 
 IniEntryS* IniFileSubstitute::GetEntry(const char* section, const char* key, bool bCreate) {
-  CString joined = JoinedKey(section, key);
+  const std::string_view sectionText(section ? section : ""), keyText(key ? key : "");
   for (int i = 0; i < GetSize(); ++i) {
     IniEntryS* entry = GetAt(i);
-    if (entry && entry->key.CompareNoCase(joined) == 0) return entry;
+    if (entry && IsJoinedKey(entry->key, sectionText, keyText)) return entry;
   }
   if (!bCreate) return nullptr;
-  IniEntryS* entry = new IniEntryS{joined, CString()};
+  IniEntryS* entry = new IniEntryS{JoinedKey(section, key), CString()};
   Add(entry);
   return entry;
 }

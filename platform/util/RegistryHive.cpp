@@ -14,7 +14,7 @@ constexpr std::string_view kFileComment = "; Tallowmere registry hive, format 1\
 constexpr std::string_view kDwordPrefix = "dword:";
 
 using ascii::EqualNoCase;
-using ascii::Lower;
+using ascii::LessNoCase;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -170,18 +170,24 @@ void SerializeKey(const RegKey& key, const std::string& path, bool isRoot, std::
 
 }  // namespace
 
+namespace {
+
+// The first subkey whose name is not before the child's, ignoring case.
+auto SubkeyPlace(const std::vector<std::unique_ptr<RegKey>>& subkeys, std::string_view child) {
+  return std::lower_bound(subkeys.begin(), subkeys.end(), child,
+                          [](const std::unique_ptr<RegKey>& k, std::string_view c) { return LessNoCase(k->name, c); });
+}
+
+}  // namespace
+
 RegKey* RegKey::Find(std::string_view child) const {
-  std::string lower = Lower(child);
-  auto it = std::lower_bound(subkeys.begin(), subkeys.end(), lower,
-                             [](const std::unique_ptr<RegKey>& k, const std::string& l) { return Lower(k->name) < l; });
+  auto it = SubkeyPlace(subkeys, child);
   return it != subkeys.end() && EqualNoCase((*it)->name, child) ? it->get() : nullptr;
 }
 
 RegKey* RegKey::FindOrAdd(std::string_view child, bool* created) {
   if (RegKey* k = Find(child)) return k;
-  std::string lower = Lower(child);
-  auto it = std::lower_bound(subkeys.begin(), subkeys.end(), lower,
-                             [](const std::unique_ptr<RegKey>& k, const std::string& l) { return Lower(k->name) < l; });
+  auto it = SubkeyPlace(subkeys, child);
   auto fresh = std::make_unique<RegKey>();
   fresh->name = std::string(child);
   if (created) *created = true;

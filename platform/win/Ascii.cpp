@@ -15,4 +15,13 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool LessNoCase(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(ToLower(a[i])), cb = static_cast<unsigned char>(ToLower(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
 }  // namespace ascii

@@ -14,5 +14,8 @@ constexpr char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<cha
 std::string Lower(std::string_view text);
 // Whether the texts are equal when ASCII case is ignored.
 bool EqualNoCase(std::string_view a, std::string_view b);
+// Whether Lower(a) < Lower(b), bytes compared unsigned, without making
+// either.
+bool LessNoCase(std::string_view a, std::string_view b);
 
 }  // namespace ascii

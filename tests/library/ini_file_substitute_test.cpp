@@ -52,6 +52,25 @@ TEST(IniFileSubstitute, KeysAreSectionAndKeyJoinedInLowerCase) {
   EXPECT_EQ(store.GetAt(0)->key, "miscscale");
 }
 
+TEST(IniFileSubstitute, StoredKeysMatchIgnoringCaseUpToTheirFirstNul) {
+  // Keys as a document file may hold them: any case, a NUL inside.
+  IniFileSubstitute store;
+  store.Add(new IniEntryS{"MiscScale", "1"});
+  store.Add(new IniEntryS{"Misc", "2"});
+  store.Add(new IniEntryS{CString("lightsx\0tail", 12), "3"});
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } const cases[] = {
+      {"misc", "scale", "1"}, {"MISC", "SCALE", "1"}, {"MiscS", "cale", "1"}, {"misc", "", "2"},
+      {"", "MISC", "2"},      {"Lights", "X", "3"},   {"lights", "xtail", ""}, {"misc", "scal", ""},
+      {"misc", "scalee", ""}, {"", "", ""},           {"misc", nullptr, "2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read(store, c.section, c.key), c.value) << c.section << "|" << (c.key ? c.key : "null");
+  EXPECT_EQ(store.GetSize(), 3);
+}
+
 TEST(IniFileSubstitute, NumbersAreWrittenInTheirFixedForms) {
   struct Case {
     float value;

@@ -29,4 +29,27 @@ TEST(Ascii, EqualNoCaseComparesEveryByte) {
   EXPECT_FALSE(ascii::EqualNoCase(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
 }
 
+TEST(Ascii, LessNoCaseOrdersAsTheLowerCasedTexts) {
+  struct Case {
+    std::string_view a;
+    std::string_view b;
+    bool less;
+  } const kCases[] = {
+      {"Software", "software", false},
+      {"ab", "ABC", true},   // a prefix comes first
+      {"ABC", "ab", false},
+      {"A_", "AB", true},    // '_' lies between the cases: after 'B', before 'b'
+      {"Z", "a", false},
+      {"a", "\xC3\x89", true},  // bytes unsigned: UTF-8 after ASCII
+      {"\xC3\x89", "a", false},
+      {"", "", false},
+      {"", "x", true},
+      {std::string_view("a\0b", 3), std::string_view("a\0c", 3), true},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(ascii::LessNoCase(c.a, c.b), c.less) << c.a << " / " << c.b;
+    EXPECT_EQ(ascii::LessNoCase(c.a, c.b), ascii::Lower(c.a) < ascii::Lower(c.b)) << c.a << " / " << c.b;
+  }
+}
+
 }  // namespace
