@@ -101,6 +101,18 @@ protected:
     }
   }
 
+  // The program's temporary files in the test's folders named by that process.
+  std::vector<std::string> TemporariesOf(pid_t pid) const {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir.path(), error)) {
+      long owner = 0;
+      if (atomicfile::IsTemporaryName(entry.path().filename().string(), &owner) && owner == pid)
+        found.push_back(entry.path().string());
+    }
+    return found;
+  }
+
   // A texture tool that outlives its build would still mention the folder.
   void ExpectNoChildLeft() const {
     std::vector<pid_t> left;
@@ -196,6 +208,7 @@ TEST_F(HeadlessBuildsTest, AKilledBuildLeavesThePreviousLibraryOrTheNewOneAndNot
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(0, span.count())(random));
     std::unique_ptr<ChildProcess> build = Start("first", "killed");
     std::this_thread::sleep_for(delay);
+    const pid_t pid = build->Pid();
     const int status = build->Kill(SIGKILL);
     if (status == 128 + SIGKILL) {
       ++kills;
@@ -208,6 +221,14 @@ TEST_F(HeadlessBuildsTest, AKilledBuildLeavesThePreviousLibraryOrTheNewOneAndNot
     ExpectNoChildLeft();
     const std::vector<uint8_t> now = ReadBytes(Library(kFirst));
     EXPECT_TRUE(now == previous || now == fresh) << now.size() << " bytes after " << delay.count() << " us";
+    // Replacing a library takes a name for the finished file, renamed over
+    // the previous one at once; a kill between the two leaves that name,
+    // which the next writer in the folder removes with every other
+    // temporary of a process that is gone.
+    if (!TemporariesOf(pid).empty()) {
+      BuildAlone("first");
+      EXPECT_TRUE(TemporariesOf(pid).empty()) << "the next build left the killed build's " << TemporariesOf(pid)[0];
+    }
     ExpectNoTemporaries();
     if (HasFailure()) break;
   }

@@ -46,9 +46,6 @@ for ((i = 1; i <= kills; i++)); do
   sleep "$(awk -v r="$RANDOM" -v ms="$took_ms" 'BEGIN { printf "%.3f", r / 32767 * ms * 1.1 / 1000 }')"
   kill -9 "$pid" 2> /dev/null || true
   wait "$pid" 2> /dev/null || true
-  # The program's temporary files have no name while they are written.
-  left=$(find "$work/output" "$work/course" -name '.*' -newer "$work/previous.QZK" | head -n 3)
-  [ -z "$left" ] || fail "build $i, killed, left temporary files: $left"
   if cmp -s "$course" "$work/previous.QZK"; then
     previous=$((previous + 1))
   elif cmp -s "$course" "$work/new.QZK"; then
@@ -57,6 +54,18 @@ for ((i = 1; i <= kills; i++)); do
     cp "$course" "$work/killed-$i.QZK"
     fail "build $i, killed, left a course that is neither the previous nor the new one: $work/killed-$i.QZK"
   fi
+  # The program's temporary files have no name while they are written. Only
+  # replacing a file takes a name for the finished one, renamed over the old
+  # one at once: a kill between the two leaves it, and the next build in the
+  # folder removes it with every temporary of a process that is gone.
+  named=$(find "$work/output" "$work/course" -name ".*.tallowmere-$pid-*" | head -n 3)
+  if [ -n "$named" ]; then
+    build "${new_kind[@]}" || fail "build $i: the build after a killed one failed"
+    left=$(find "$work/output" "$work/course" -name ".*.tallowmere-$pid-*" | head -n 3)
+    [ -z "$left" ] || fail "build $i, killed, left temporary files that the next build kept: $left"
+  fi
+  left=$(find "$work/output" "$work/course" -name '.*' -newer "$work/previous.QZK" | head -n 3)
+  [ -z "$left" ] || fail "build $i, killed, left temporary files: $left"
 done
 
 for ((i = 1; i <= 10; i++)); do
