@@ -1,4 +1,5 @@
 #include "app/InteractiveStart.h"
+#include "app/LogDoc.h"
 #include "app/MainFrame.h"
 #include "app/TallowmereApp.h"
 #include "course/CourseCommands.h"
@@ -41,6 +42,12 @@ public:
   CDocument* OpenDocumentFile(const char* path) override {
     CInteractiveEditor* editor = CInteractiveEditor::Current();
     return editor ? editor->OpenDocumentFile(path) : nullptr;
+  }
+  CDocument* OpenLogFile(const char* path) override {
+    CDocument* document = OpenDocumentFile(path);
+    // A log shown before is shown as it is now, with this command's entries.
+    if (auto* log = dynamic_cast<CLogDoc*>(document)) log->ShowNewest(path);
+    return document;
   }
 };
 }  // namespace

@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/HeadlessPrompts.h"
-#include "app/LogDoc.h"
 #include "library/LibraryIniImport.h"
 #include "library/writer/ConversionPass.h"
 
@@ -162,35 +160,18 @@ CDocument* CTallowmereApp::ShowLogFile() {
   CString path = GetLogFile();
   // The log file is made by its first entry; a run that logged nothing has none.
   if (!tpath::Exists(path.view())) return nullptr;
-  CDocument* document = m_pOpener ? m_pOpener->OpenDocumentFile(path) : nullptr;
-  // A log shown before is shown as it is now, with this command's entries.
-  if (auto* log = dynamic_cast<CLogDoc*>(document)) log->ShowNewest(path.c_str());
-  return document;
+  return m_pOpener ? m_pOpener->OpenLogFile(path) : nullptr;
 }
 
-int RunTallowmere(int argc, char** argv) {
-  CString line = JoinCommandLine(argc, argv);
-  CTallowmereApp app;
-  int launchCode = CFrameworkProfile(CFrameworkProfile::kRegistryKey, kProfileName).GetLaunchCode();
-  StartKind kind = ClassifyCommandLine(line, launchCode);
-  // The editor measures its screen and asks the display question itself,
-  // before anything else of its start.
-  if (kind == StartKind::Interactive) return RunInteractiveEditor(app, argc, argv);
+StartKind ClassifyStart(const CString& commandLine) {
+  const int launchCode = CFrameworkProfile(CFrameworkProfile::kRegistryKey, kProfileName).GetLaunchCode();
+  return ClassifyCommandLine(commandLine, launchCode);
+}
 
-  // Every other start asks it too, before the command line is acted on. With
-  // a display the run's questions are real dialogs and the display is
-  // measured; without one, or when asked not to, questions are answered
-  // automatically and there is no screen to measure.
-  std::unique_ptr<LazyQtPrompts> dialogs;
-  struct Uninstall {
-    ~Uninstall() { SetInteractivePromptService(nullptr); }
-  } uninstall;  // before the dialogs go, on every way out
-  if (!PromptsAreHeadless()) {
-    dialogs = std::make_unique<LazyQtPrompts>(argc, argv);
-    SetInteractivePromptService(dialogs.get());
-    app.SetScreenSize(dialogs->ScreenSize());
-  }
+bool StartNeedsQt(StartKind kind) { return kind == StartKind::Interactive || !PromptsAreHeadless(); }
+
+int RunStart(CTallowmereApp& app, StartKind kind, const CString& commandLine) {
   if (!app.ConfirmDisplay()) return 1;
   if (CDisplay* display = GetDisplay()) display->CreateREF();
-  return kind == StartKind::Headless ? app.RunHeadless(line) : 0;
+  return kind == StartKind::Headless ? app.RunHeadless(commandLine) : 0;
 }

@@ -60,6 +60,9 @@ public:
   virtual ~DocumentOpener() = default;
   // The opened (or already open) document; null when it cannot be opened.
   virtual CDocument* OpenDocumentFile(const char* path) = 0;
+  // The same for the log file, whose document, when it was open already,
+  // shows the file as it is now (the Qt shell's log document reads it again).
+  virtual CDocument* OpenLogFile(const char* path) { return OpenDocumentFile(path); }
 };
 
 class CTallowmereApp : public ActiveDocumentSource {
@@ -133,7 +136,17 @@ std::string ProgramPath();
 // application as its active-document source and Batch Create; the exit status.
 int RunInteractiveEditor(CTallowmereApp& app, int argc, char** argv);
 
-// The program's entry: classifies the command line and runs the matching
-// start. Every start asks first whether to go on with a small display, when
-// there is one to measure; No ends it with 1.
+// What the command line asks for, with the launch code of the registry.
+StartKind ClassifyStart(const CString& commandLine);
+// Whether the start may need Qt: the editor, or a run whose questions are
+// shown (PromptsAreHeadless false). Any other start runs without it.
+bool StartNeedsQt(StartKind kind);
+// The start after the prompts are in place: the display question when there
+// is a screen (No ends it with 1), then the headless build of a library ini,
+// or nothing for an Exit start.
+int RunStart(CTallowmereApp& app, StartKind kind, const CString& commandLine);
+
+// The entry of the program with Qt: classifies the command line and runs the
+// matching start. Every start asks first whether to go on with a small
+// display, when there is one to measure; No ends it with 1.
 int RunTallowmere(int argc, char** argv);

@@ -17,8 +17,8 @@
 //    compression floor.
 // 4. The same build again with every ".dds" up to date, against the I/O
 //    floor: reading every file such a build reads (the ini, the picture
-//    headers, thumbnails, indicators, ".dds" files with their records and
-//    the sounds) and writing the library's bytes as the build does (a
+//    headers, indicators, ".dds" files with their records and the sounds)
+//    and writing the library's bytes as the build does (a
 //    temporary file flushed and renamed over the library of before).
 // 5. Steps 1 to 4 once more on a library of half the textures, for the growth
 //    of time and peak memory.
@@ -433,11 +433,10 @@ bool Measure(const Options& o, int textures, const std::string& work, const std:
     m.converted = m.converted || timesAfter != timesBefore;
     if (r == 0) {
       m.unchanged = SameBytes(qzb, firstCopy);
-      // What the cached rebuild reads: the ini, the thumbnails, the
-      // indicators and sounds, every ".dds" with its record, and the header
-      // of each texture picture.
+      // What the cached rebuild reads: the ini, the indicators and sounds,
+      // every ".dds" with its record, and the header of each texture
+      // picture (of the thumbnails it only sees that they are there).
       io.whole = {ini};
-      for (const std::string& f : FilesEndingIn(m.lib, {".tga.bmp", ".bmp.bmp"})) io.whole.push_back(f);
       for (const ManifestLine& l : OfKinds(m.manifest, {"indicator", "sound"})) io.whole.push_back(l.path);
       for (const std::string& f : FilesEndingIn(m.out, {".dds", ".dds.src"})) io.whole.push_back(f);
       for (const ManifestLine& l : OfKinds(m.manifest, {"texture"})) io.headers.push_back(l.path);

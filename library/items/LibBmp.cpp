@@ -118,14 +118,18 @@ bool WriteThumbnailFile(const CString& imagePath) {
   return WriteDib(small, thumbnail);
 }
 
-void LoadThumbnailBitmap(CLibBmp& bitmap, const CString& imagePath) {
+void LoadThumbnailBitmap(CLibBmp& bitmap, const CString& imagePath, ThumbnailUse use) {
+  if (use == ThumbnailUse::DrawnOnly) {
+    bitmap.NameForDrawing(imagePath + ".bmp");
+    return;
+  }
   bitmap.Load(imagePath + ".bmp");
   bitmap.LoadImage();
 }
 
-void MakeThumbnailBitmap(CLibBmp& bitmap, const char* imagePath) {
+void MakeThumbnailBitmap(CLibBmp& bitmap, const char* imagePath, ThumbnailUse use) {
   if (Switches().deferThumbnails) {
-    DeferredThumbnails().push_back(DeferredThumbnail{&bitmap, CString(imagePath ? imagePath : "")});
+    DeferredThumbnails().push_back(DeferredThumbnail{&bitmap, CString(imagePath ? imagePath : ""), use});
     return;
   }
   const CString image(imagePath ? imagePath : "");
@@ -271,12 +275,26 @@ std::shared_ptr<const CLibBmp> LoadedPicture(const CString& path) {
 }
 
 bool CLibBmp::LoadImage() {
+  m_bImageOnDemand = false;
   if (m_strPath.IsEmpty() || !tpath::Exists(m_strPath.view())) return IsLoaded();
   m_strPath.MakeLower();
   m_nRawResourceSize = 0;
   m_bLoaded = LoadPicture(m_Dib, m_strPath) ? 1 : 0;
   if (m_bLoaded) m_nBitDepth = BitDepthFlag(m_Dib.Bpp(), false);
   return m_bLoaded != 0;
+}
+
+void CLibBmp::NameForDrawing(const char* path) {
+  Load(path);
+  m_bImageOnDemand = true;
+}
+
+bool CLibBmp::LoadedForDrawing() {
+  if (m_bImageOnDemand) {
+    m_bImageOnDemand = false;
+    LoadImage();
+  }
+  return IsLoaded();
 }
 
 void CLibBmp::TakeLoadedPicture(const CLibBmp& loaded) {

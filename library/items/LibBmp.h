@@ -87,6 +87,12 @@ public:
   // Takes the names and the picture that Load and LoadImage gave `loaded`, as
   // loading its path here would give them, without reading the file again.
   void TakeLoadedPicture(const CLibBmp& loaded);
+  // Names the picture at the path (Load) and leaves its pixels to be read
+  // when it is first drawn (LoadedForDrawing).
+  void NameForDrawing(const char* path);
+  // The loaded flag, after reading the pixels of a picture named for drawing
+  // the first time it is asked (once, found or not).
+  bool LoadedForDrawing();
   // The rectangle into which DrawCentred draws: the image scaled to fit, kept
   // in proportion, centred on the rectangle's centre. An empty rectangle at the
   // centre when there is no image.
@@ -120,6 +126,7 @@ protected:
   CDib m_Dib;                      // the bitmap
   int32_t m_nRawResourceSize = 0;  // bytes of a raw TGA resource held in the bits, else 0
   int32_t m_nBitDepth = 0;         // one bit per colour depth (BitDepthFlag)
+  bool m_bImageOnDemand = false;   // named for drawing, pixels not read yet
 };
 
 // The bit-depth flag of an image of that many bits per pixel: 4 bits give 1
@@ -175,7 +182,11 @@ bool StretchDibToSize(const CDib& source, CDib& dest, int width, int height);
 // stretched writes no thumbnail and loads nothing new. While thumbnails are
 // deferred (the program switch) the bitmap and the image are only noted, for
 // TakeDeferredThumbnails.
-void MakeThumbnailBitmap(CLibBmp& bitmap, const char* imagePath);
+// A thumbnail that is only drawn (a texture's: the library gets no pixels of
+// it) and is made deferred, where nothing is drawn, is only named: its pixels
+// are read if it is ever drawn.
+enum class ThumbnailUse { Written, DrawnOnly };
+void MakeThumbnailBitmap(CLibBmp& bitmap, const char* imagePath, ThumbnailUse use = ThumbnailUse::Written);
 constexpr int kThumbnailSize = 134;
 
 // The two halves of MakeThumbnailBitmap. The file half writes the thumbnail
@@ -184,13 +195,14 @@ constexpr int kThumbnailSize = 134;
 // (false for a missing image or one that cannot be read or stretched).
 bool WriteThumbnailFile(const CString& imagePath);
 // The item half, on the program's thread: loads "<image path>.bmp" into the
-// bitmap item.
-void LoadThumbnailBitmap(CLibBmp& bitmap, const CString& imagePath);
+// bitmap item; a thumbnail that is only drawn is named for drawing.
+void LoadThumbnailBitmap(CLibBmp& bitmap, const CString& imagePath, ThumbnailUse use = ThumbnailUse::Written);
 
 // A thumbnail asked for while thumbnails were deferred.
 struct DeferredThumbnail {
   CLibBmp* bitmap;
   CString imagePath;
+  ThumbnailUse use = ThumbnailUse::Written;
 };
 // The thumbnails asked for while deferred, in the order they were asked for
 // (a bitmap destroyed since is left out); the list is empty afterwards.

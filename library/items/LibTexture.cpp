@@ -54,7 +54,7 @@ CLibTexture::~CLibTexture() { delete m_pThumbnail; }
 void CLibTexture::MakeThumbnail() {
   delete m_pThumbnail;
   m_pThumbnail = new CLibBmp;
-  MakeThumbnailBitmap(*m_pThumbnail, m_strPath);
+  MakeThumbnailBitmap(*m_pThumbnail, m_strPath, ThumbnailUse::DrawnOnly);
 }
 
 bool CLibTexture::Load(const char* path) {
@@ -92,7 +92,7 @@ void CLibTexture::SetRippleTint(int32_t red, int32_t green, int32_t blue) {
 }
 
 void CLibTexture::DrawCentred(CDC* pDC, const RECT& rect) {
-  if (m_pThumbnail && m_pThumbnail->IsLoaded()) {
+  if (m_pThumbnail && m_pThumbnail->LoadedForDrawing()) {
     m_pThumbnail->DrawCentred(pDC, rect);
     return;
   }

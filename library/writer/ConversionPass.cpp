@@ -272,7 +272,7 @@ void ConversionPass::Run() {
 
   // The item half of every thumbnail, in the order they were asked for.
   for (const DeferredThumbnail& t : thumbnails)
-    if (tasks.Made(t.imagePath)) LoadThumbnailBitmap(*t.bitmap, t.imagePath);
+    if (tasks.Made(t.imagePath)) LoadThumbnailBitmap(*t.bitmap, t.imagePath, t.use);
 }
 
 DeferredThumbnails::DeferredThumbnails() : m_previous(Switches().deferThumbnails) { Switches().deferThumbnails = true; }

@@ -247,7 +247,12 @@ std::string FixturePath(const std::string& relative) { return std::string(TALLOW
 
 ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& scratchDir,
                 const std::vector<std::string>* env) {
-  const std::string program = BinDir() + "/" + name;
+  return RunProgram(BinDir() + "/" + name, args, scratchDir, env);
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& scratchDir,
+                   const std::vector<std::string>* env) {
+  const std::string name = std::filesystem::path(program).filename().string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -123,5 +123,8 @@ struct ToolRun {
 // environment given, in that environment instead of this process's.
 ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& scratchDir,
                 const std::vector<std::string>* env = nullptr);
+// The same for the program at that path.
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& scratchDir,
+                   const std::vector<std::string>* env = nullptr);
 
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 
 #include "library/TallowmereDoc.h"
 #include "library/items/BuiltinBitmaps.h"
+#include "library/writer/ConversionPass.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/util/Guid.h"
@@ -467,6 +468,48 @@ TEST_F(LibBmpTest, ThumbnailIsMadeOnceBesideTheImageAndLoaded) {
   MakeThumbnailBitmap(again, image.c_str());
   EXPECT_EQ(ReadBytes(thumbPath), before);
   EXPECT_EQ(again.GetDib().Width(), 10);
+}
+
+// Made deferred (a headless build, where nothing is drawn), a thumbnail that
+// is only drawn is named and its pixels are read when it is first drawn; one
+// whose pixels go on (a structure's) is loaded as it is made.
+TEST_F(LibBmpTest, DeferredThumbnailThatIsOnlyDrawnIsReadWhenFirstDrawn) {
+  const std::string image = m_dir.file("grass.tga");
+  WriteTga(image, 256, 128);
+  CLibBmp drawn, written;
+  {
+    DeferredThumbnails deferred;
+    MakeThumbnailBitmap(drawn, image.c_str(), ThumbnailUse::DrawnOnly);
+    MakeThumbnailBitmap(written, image.c_str());
+    EXPECT_FALSE(tpath::Exists(image + ".bmp"));  // made when the deferral ends
+  }
+  ASSERT_TRUE(tpath::Exists(image + ".bmp"));
+  EXPECT_TRUE(written.IsLoaded());
+  EXPECT_EQ(written.GetDib().Width(), 134);
+
+  EXPECT_EQ(drawn.GetFileName(), "grass.tga.bmp");
+  EXPECT_FALSE(drawn.IsLoaded());
+  EXPECT_EQ(drawn.GetDib().Width(), 0);
+  EXPECT_TRUE(drawn.LoadedForDrawing());
+  EXPECT_EQ(drawn.GetDib().Width(), 134);
+  EXPECT_EQ(PictureBgr(drawn.GetDib(), 67, 67), (std::vector<int>{40, 160, 80}));
+
+  // A thumbnail gone before it is drawn is not there to draw, and is not
+  // looked for again at every drawing.
+  CLibBmp gone;
+  {
+    DeferredThumbnails deferred;
+    MakeThumbnailBitmap(gone, image.c_str(), ThumbnailUse::DrawnOnly);
+  }
+  ASSERT_TRUE(tpath::Remove(image + ".bmp"));
+  EXPECT_FALSE(gone.LoadedForDrawing());
+  WriteBmp(image + ".bmp", 10, 10);
+  EXPECT_FALSE(gone.LoadedForDrawing());
+  // Outside a deferral it is loaded as it is made, whoever draws it.
+  CLibBmp eager;
+  MakeThumbnailBitmap(eager, image.c_str(), ThumbnailUse::DrawnOnly);
+  EXPECT_TRUE(eager.IsLoaded());
+  EXPECT_EQ(eager.GetDib().Width(), 10);
 }
 
 TEST_F(LibBmpTest, ThumbnailOfAMissingOrUnreadableImageLeavesTheItem) {
