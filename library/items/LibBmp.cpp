@@ -222,11 +222,18 @@ FileSig SigOf(const std::string& resolved) {
   return ::stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? FileSig::Of(st) : FileSig();
 }
 
+// The file the path names and its signature, in one look when it is there as
+// written; no signature when it is not a file.
+FileSig FindPicture(std::string_view path, std::string* file) {
+  struct stat st;
+  return tpath::StatFile(path, file, &st) && S_ISREG(st.st_mode) ? FileSig::Of(st) : FileSig();
+}
+
 // Loads the picture as LoadDibByExtension does (the path looked up once), from
 // the cache when the file is the one cached.
 bool LoadPicture(CDib& image, const char* path) {
-  const std::string resolved = tpath::Resolve(path);
-  const FileSig sig = SigOf(resolved);
+  std::string resolved;
+  const FileSig sig = FindPicture(path, &resolved);
   if (sig.exists) {
     std::lock_guard<std::mutex> guard(PictureCacheLock());
     auto it = PictureCache().find(resolved);
@@ -260,8 +267,8 @@ std::shared_ptr<const CLibBmp> LoadedPicture(const CString& path) {
   static std::mutex lock;
   static std::unordered_map<std::string, Loaded> loaded;
   if (path.IsEmpty()) return nullptr;
-  const std::string file = tpath::Resolve(path.view());
-  const FileSig sig = SigOf(file);
+  std::string file;
+  const FileSig sig = FindPicture(path.view(), &file);
   if (!sig.exists) return nullptr;  // the file search may find it elsewhere: no copy
   std::lock_guard<std::mutex> guard(lock);
   auto it = loaded.find(path.str());

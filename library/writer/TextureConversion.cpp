@@ -191,14 +191,15 @@ int OpenUpToDateDds(const CString& source, const CString& dds, const char* forma
   const std::string recordPath = RecordPath(dds);
   const std::string resolved = tpath::Resolve(source.view());
   UpToDateNote note{source.str(), resolved, format, st, {}, {}};
+  const bool sourceThere = !resolved.empty() && ::stat(resolved.c_str(), &note.sourceFile) == 0;
   // Only a source found as it is written: while that file is there, the
   // source resolves to it again.
-  const bool notable = resolved == tpath::ToSlashes(source.view()) &&
-                       ::stat(recordPath.c_str(), &note.record) == 0 &&
-                       ::stat(resolved.c_str(), &note.sourceFile) == 0;
+  const bool notable = sourceThere && resolved == tpath::ToSlashes(source.view()) &&
+                       ::stat(recordPath.c_str(), &note.record) == 0;
+  const FILETIME sourceTime = FileTimeOf(note.sourceFile), ddsTime = FileTimeOf(st);
+  const bool sourceNewer = sourceThere && CompareFileTime(&sourceTime, &ddsTime) == 1;
   std::string record;
-  if (SourceIsNewer(source, handle) || !ReadSmallFile(recordPath, record) ||
-      record != RecordTextOf(resolved, format, st)) {
+  if (sourceNewer || !ReadSmallFile(recordPath, record) || record != RecordTextOf(resolved, format, st)) {
     _close(handle);
     return -1;
   }

@@ -215,21 +215,50 @@ std::string Resolve(std::string_view path) {
   return out;
 }
 
-bool Exists(std::string_view path) {
+namespace {
+// The path as written when it needs no drive mapped, else "". A look at a
+// file that is there as written needs no matching of letter case, so it is
+// tried first and the path resolved only when that finds nothing.
+std::string AsWritten(std::string_view path) { return HasDrive(path) ? std::string() : ToSlashes(path); }
+
+bool NotThere(int error) { return error == ENOENT || error == ENOTDIR; }
+
+}  // namespace
+
+bool StatFile(std::string_view path, std::string* file, struct stat* st) {
+  std::string written = AsWritten(path);
+  if (!written.empty()) {
+    if (::stat(written.c_str(), st) == 0) {
+      if (file) *file = std::move(written);
+      return true;
+    }
+    if (!NotThere(errno)) return false;
+  }
   std::string r = Resolve(path);
-  return !r.empty() && ::access(r.c_str(), F_OK) == 0;
+  if (r.empty() || r == written || ::stat(r.c_str(), st) != 0) return false;
+  if (file) *file = std::move(r);
+  return true;
+}
+
+namespace {
+bool StatOf(std::string_view path, struct stat* st) { return StatFile(path, nullptr, st); }
+}  // namespace
+
+bool Exists(std::string_view path) {
+  const std::string written = AsWritten(path);
+  if (!written.empty() && ::access(written.c_str(), F_OK) == 0) return true;
+  std::string r = Resolve(path);
+  return !r.empty() && r != written && ::access(r.c_str(), F_OK) == 0;
 }
 
 bool IsDirectory(std::string_view path) {
   struct stat st;
-  std::string r = Resolve(path);
-  return !r.empty() && ::stat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatOf(path, &st) && S_ISDIR(st.st_mode);
 }
 
 long long FileSize(std::string_view path) {
   struct stat st;
-  std::string r = Resolve(path);
-  if (r.empty() || ::stat(r.c_str(), &st) != 0) return -1;
+  if (!StatOf(path, &st)) return -1;
   return static_cast<long long>(st.st_size);
 }
 
@@ -265,8 +294,19 @@ FILE* Open(std::string_view path, const char* mode) {
 }
 
 int OpenFd(std::string_view path, int flags, int mode) {
+  // A file that may be made is always looked for first, ignoring case.
+  const std::string written = (flags & O_CREAT) ? std::string() : AsWritten(path);
+  int error = ENOENT;
+  if (!written.empty()) {
+    const int fd = ::open(written.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 || !NotThere(errno)) return fd;
+    error = errno;
+  }
   std::string r = Resolve(path);
-  if (r.empty()) { errno = ENOENT; return -1; }
+  if (r.empty() || r == written) {
+    errno = error;
+    return -1;
+  }
   return ::open(r.c_str(), flags | O_CLOEXEC, mode);
 }
 

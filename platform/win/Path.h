@@ -40,6 +40,9 @@ bool Exists(std::string_view path);
 bool IsDirectory(std::string_view path);
 // Size in bytes, -1 when the file cannot be examined.
 long long FileSize(std::string_view path);
+// The file the path names, as Resolve finds it, and its stat (following a
+// link), in one look when it is there as written; false when there is none.
+bool StatFile(std::string_view path, std::string* file, struct stat* st);
 
 // Whether two paths name one file: the same file (links and case included)
 // when both exist, else the same resolved path.

@@ -54,11 +54,12 @@ DWORD GetAccurateTickCount() { return Milliseconds(); }
 
 bool GetFileTime(const char* path, FILETIME& time) {
   struct stat st;
-  std::string resolved = tpath::Resolve(path ? path : "");
-  if (resolved.empty() || ::stat(resolved.c_str(), &st) != 0) return false;
+  if (!tpath::StatFile(path ? path : "", nullptr, &st)) return false;
   time = ToFileTime(st.st_mtim);
   return true;
 }
+
+FILETIME FileTimeOf(const struct stat& st) { return ToFileTime(st.st_mtim); }
 
 bool GetFileTime(int handle, FILETIME& time) {
   struct stat st;

@@ -2,6 +2,8 @@
 // program calls them by.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "platform/win/Types.h"
 
 // Milliseconds since the system started (suspended time included), wrapping
@@ -18,6 +20,8 @@ DWORD GetAccurateTickCount();
 bool GetFileTime(const char* path, FILETIME& time);
 // The same for an open file.
 bool GetFileTime(int handle, FILETIME& time);
+// The last-write time of a file already examined.
+FILETIME FileTimeOf(const struct stat& st);
 
 // -1 when first is earlier than second, 0 when equal, 1 when later.
 LONG CompareFileTime(const FILETIME* first, const FILETIME* second);

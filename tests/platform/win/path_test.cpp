@@ -43,6 +43,58 @@ TEST(PathLayer, ExactMatchWinsOverOtherCase) {
   EXPECT_EQ(tpath::Resolve(dir.path() + "/a/FILE.txt"), dir.file("a/File.txt"));  // byte order
 }
 
+// Every look at a file finds it as Resolve does, whether it is there as
+// written or only in another letter case; a file that may be made is looked
+// for in any case first, so an existing one is opened, never a second made.
+TEST(PathLayer, ALookAtAFileFindsItAsWrittenOrInAnyCase) {
+  TempDir dir;
+  WriteText(dir.file("Data/Grass.tga"), "12345");
+  std::filesystem::create_directories(dir.file("Data/Sub"));
+  ASSERT_EQ(::symlink("gone.tga", dir.file("Data/link.tga").c_str()), 0);
+  struct Case {
+    std::string path, file;  // file: "" when there is none
+  };
+  const Case cases[] = {
+      {dir.file("Data/Grass.tga"), dir.file("Data/Grass.tga")},
+      {dir.path() + "/DATA/grass.TGA", dir.file("Data/Grass.tga")},
+      {dir.path() + "\\data\\GRASS.tga", dir.file("Data/Grass.tga")},
+      {dir.file("Data/none.tga"), ""},
+      {dir.file("Data/link.tga"), ""},  // a link to nothing
+      {dir.file("Data/Grass.tga/x"), ""},
+  };
+  for (const Case& c : cases) {
+    const bool there = !c.file.empty();
+    EXPECT_EQ(tpath::Exists(c.path), there) << c.path;
+    EXPECT_EQ(tpath::FileSize(c.path), there ? 5 : -1) << c.path;
+    EXPECT_FALSE(tpath::IsDirectory(c.path)) << c.path;
+    std::string file = "unchanged";
+    struct stat st {};
+    EXPECT_EQ(tpath::StatFile(c.path, &file, &st), there) << c.path;
+    EXPECT_EQ(file, there ? c.file : "unchanged") << c.path;
+    if (there) {
+      EXPECT_EQ(st.st_size, 5);
+    }
+    errno = 0;
+    const int fd = tpath::OpenFd(c.path, O_RDONLY);
+    EXPECT_EQ(fd >= 0, there) << c.path;
+    if (fd >= 0) {
+      char bytes[8] = {};
+      EXPECT_EQ(::read(fd, bytes, sizeof bytes), 5);
+      ::close(fd);
+    } else {
+      EXPECT_TRUE(errno == ENOENT || errno == ENOTDIR) << c.path << " " << errno;
+    }
+  }
+  EXPECT_TRUE(tpath::IsDirectory(dir.path() + "/data/SUB"));
+
+  const int fd = tpath::OpenFd(dir.path() + "/DATA/GRASS.TGA", O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, "6", 1), 1);
+  ::close(fd);
+  EXPECT_EQ(ReadText(dir.file("Data/Grass.tga")), "123456");
+  EXPECT_EQ(FilesIn(dir.file("Data")), (std::vector<std::string>{"Grass.tga", "Sub", "link.tga"}));
+}
+
 TEST(PathLayer, SplitAndMakeAreInverse) {
   struct Case { const char* path; const char* drive; const char* dir; const char* name; const char* ext; } cases[] = {
       {"C:\\Data\\Grass.tga", "C:", "\\Data\\", "Grass", ".tga"},
