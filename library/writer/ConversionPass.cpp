@@ -26,6 +26,10 @@ namespace {
 
 ConversionPass* g_current = nullptr;
 
+// Checked ".dds" files held open for the writer at most: far below the
+// usual limit of open files, and more than a library has textures.
+constexpr size_t kCheckedHandles = 512;
+
 int SlotCount() {
   const int given = Switches().aheadSlots;
   return given > 0 ? given : UsableCores();
@@ -141,7 +145,24 @@ const ConversionOutcome* FindConversionOutcome(const CString& dds) { return g_cu
 
 ConversionPass::ConversionPass() : m_previous(g_current) { g_current = this; }
 
-ConversionPass::~ConversionPass() { g_current = m_previous; }
+ConversionPass::~ConversionPass() {
+  for (const auto& [dds, handle] : m_checked) _close(handle);
+  g_current = m_previous;
+}
+
+int TakeCheckedDds(const CString& dds) { return g_current ? g_current->TakeChecked(dds) : -1; }
+
+int ConversionPass::TakeChecked(const CString& dds) {
+  auto it = m_checked.find(dds.str());
+  if (it == m_checked.end()) return -1;
+  const int handle = it->second;
+  m_checked.erase(it);
+  return handle;
+}
+
+void ConversionPass::KeepChecked(const CString& dds, int handle) {
+  if (m_checked.size() >= kCheckedHandles || !m_checked.emplace(dds.str(), handle).second) _close(handle);
+}
 
 void ConversionPass::Add(CLibBmp& item, uint32_t renderFlags) {
   ConversionPlan plan = PlanConversion(item, renderFlags);
@@ -180,7 +201,7 @@ void ConversionPass::Run() {
     for (size_t i = 0; i < m_jobs.size(); ++i) {
       const int handle = OpenUpToDateDds(m_jobs[i].source, m_jobs[i].dds, m_jobs[i].format);
       if (handle >= 0) {
-        _close(handle);
+        KeepChecked(m_jobs[i].dds, handle);
       } else {
         // The tool reads it; written before any lock is held, as a thread
         // that holds one never waits for another.
@@ -210,7 +231,7 @@ void ConversionPass::Run() {
     if (lock->Busy()) return false;
     const int handle = OpenUpToDateDds(job.source, job.dds, job.format);
     if (handle >= 0) {
-      _close(handle);  // another build made it meanwhile
+      KeepChecked(job.dds, handle);  // another build made it meanwhile
       return true;
     }
     RunningConversion conversion{index, std::move(lock), ExamineDds(job.dds), RunningChild()};
@@ -260,11 +281,14 @@ void ConversionPass::Run() {
       const int handle =
           FinishConversion(tool, job.source, job.dds, job.format, it->before, true, exitCode, outcome.log);
       outcome.failed = handle < 0;
-      if (handle >= 0) {
-        _close(handle);
-        ++m_converted;
+      if (handle >= 0) ++m_converted;
+      if (outcome.failed || !outcome.log.empty()) {
+        // The writer logs what the conversion said where it writes the picture.
+        if (handle >= 0) _close(handle);
+        m_outcomes.emplace(job.dds.str(), std::move(outcome));
+      } else {
+        KeepChecked(job.dds, handle);
       }
-      if (outcome.failed || !outcome.log.empty()) m_outcomes.emplace(job.dds.str(), std::move(outcome));
       it = running.erase(it);  // the lock goes with it
     }
     thumbnailsRunning = tasks.Reap();

@@ -52,6 +52,12 @@ struct UpToDateNote {
 
 // The note of that ".dds" in the pass now in force; null without one.
 const UpToDateNote* FindUpToDateNote(const CString& dds);
+
+// The ".dds" that the pass now in force found up to date, or made with
+// nothing to log, held open since its check: the writer copies the bytes that
+// were checked, without checking again. -1 when the pass holds none (or
+// there is no pass); each is handed out once.
+int TakeCheckedDds(const CString& dds);
 // Kept by the pass now in force until it goes; dropped without a pass.
 void NoteUpToDate(const CString& dds, UpToDateNote note);
 
@@ -92,6 +98,9 @@ public:
   const UpToDateNote* FindNote(const CString& dds) const;
   void Note(const CString& dds, UpToDateNote note);
 
+  // The handle of a checked ".dds" (TakeCheckedDds); -1 when none is held.
+  int TakeChecked(const CString& dds);
+
 private:
   struct Job {
     CString source;
@@ -102,6 +111,10 @@ private:
   std::unordered_set<std::string> m_jobNames;  // the ".dds" of each job
   std::unordered_map<std::string, ConversionOutcome> m_outcomes;
   std::unordered_map<std::string, UpToDateNote> m_notes;  // by ".dds"
+  std::unordered_map<std::string, int> m_checked;        // open handles, by ".dds"
+  // Keeps the handle of a checked ".dds" for the writer, or closes it when
+  // as many are held as a process may safely keep open.
+  void KeepChecked(const CString& dds, int handle);
   ConversionPass* m_previous;
   int m_converted = 0;
 };

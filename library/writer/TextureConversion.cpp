@@ -275,6 +275,9 @@ OutputFile CLibBmp::OpenOutputFile(uint32_t renderFlags) {
   const ConversionPlan plan = PlanConversion(*this, renderFlags);
   if (plan.source.IsEmpty()) return OutputFile();
   if (plan.dds.IsEmpty()) return OutputFile(plan.source);
+  // Checked by the conversions ahead and held open since: the bytes checked
+  // are the bytes copied, whatever another build puts in its place now.
+  if (const int checked = TakeCheckedDds(plan.dds); checked >= 0) return OutputFile(plan.dds, checked);
   // A built-in picture left unwritten is written before a conversion of it
   // can run, and before the lock is taken: a thread that holds one lock never
   // waits for another.

@@ -181,6 +181,44 @@ TEST_F(ConversionAheadTest, UpToDatePicturesAndTheBuiltInLiePicturesAreNotConver
   }
 }
 
+// What the pass found up to date it holds open for the writer, which copies
+// those bytes without checking again, once, whatever is put in its place.
+TEST_F(ConversionAheadTest, TheWriterCopiesTheDdsThePassCheckedWhateverReplacesItSince) {
+  const std::string runs = File("runs");
+  UseTool("echo \"$1\" >> '" + runs + "'");
+  CLibTexture* texture = AddPicture("fairway.tga", 16, 40);
+  Build("first", UsableCores());
+  const std::string ddsPath = DdsOf(m_dat, "fairway.tga");
+  ASSERT_FALSE(ddsPath.empty());
+  const std::vector<uint8_t> checked = ReadBytes(ddsPath);
+  const size_t conversions = Lines(ReadText(runs)).size();
+
+  auto copied = [](const OutputFile& file) {
+    std::vector<uint8_t> bytes(1 << 16);
+    if (file.Handle() < 0 || ::lseek(file.Handle(), 0, SEEK_SET) != 0) return std::vector<uint8_t>();
+    const ssize_t n = ::read(file.Handle(), bytes.data(), bytes.size());
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+  };
+  const uint32_t flags = texture->m_RenderProps.m_flags;
+  {
+    ConversionPass pass;
+    pass.Add(*texture, flags);
+    pass.Run();
+    // Another build renames other bytes over it, as the tool does.
+    WriteText(ddsPath + ".other", "DDS other bytes");
+    ASSERT_EQ(::rename((ddsPath + ".other").c_str(), ddsPath.c_str()), 0);
+    const OutputFile first = texture->OpenOutputFile(flags);
+    EXPECT_EQ(copied(first), checked);
+    EXPECT_EQ(Lines(ReadText(runs)).size(), conversions);
+    // Handed out once: asked again, the writer checks and converts anew.
+    const OutputFile second = texture->OpenOutputFile(flags);
+    EXPECT_EQ(Lines(ReadText(runs)).size(), conversions + 1);
+    EXPECT_EQ(copied(second), checked);
+  }
+  EXPECT_EQ(TakeCheckedDds(CString(ddsPath)), -1);  // none without a pass
+}
+
 TEST_F(ConversionAheadTest, TheChildWaitHandlerRunsOnTheBuildsThreadWhileTheToolsRun) {
   UseTool("sleep 0.1");
   AddPicture("fairway.tga", 16, 40);
