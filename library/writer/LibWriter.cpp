@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "library/ProgramSwitches.h"
@@ -330,6 +331,10 @@ bool CLibWriter::WriteAllSections(const char* path) {
     ~Closer() { writer.CloseFiles(false); }
   } closer{*this};
   if (!OpenFiles(path)) return false;
+  // The records and the other small pieces reach the file in large writes;
+  // gone before the files are closed.
+  std::optional<lowio::WriteGathering> gathering(std::in_place,
+                                                 {m_pLibraryFile->m_hFile, m_pDataFile->m_hFile});
 
   auto section = [this](Section s, CDrawableBmpArray& list, int pass) {
     const SectionInfo& info = kSections[s];
@@ -372,6 +377,8 @@ bool CLibWriter::WriteAllSections(const char* path) {
     m_bWriteFailed = true;
 
   const bool finished = WriteTextureTable(kTextureEntryCountField, kTextureTableField) && Finalise();
+  if (!gathering->Flush()) m_bWriteFailed = true;
+  gathering.reset();
   if (!CloseFiles(finished)) {
     ShowWriteFailed(path);
     return false;

@@ -6,7 +6,11 @@
 // are not inherited by child processes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <initializer_list>
+#include <vector>
 
 namespace lowio {
 // Open flags.
@@ -64,3 +68,36 @@ long _tell(int handle);
 long _filelength(int handle);
 // Closes the handle: 0, or -1 for a bad handle.
 int _close(int handle);
+
+namespace lowio {
+// While one lives, the small writes that its thread makes through this layer
+// to the handles given are gathered in memory and written with the next large
+// write, seek, read or close of the same handle, each byte where it would
+// have gone. Through this layer every use of such a handle (a position, the
+// length, a read) sees the file as if each write had been made at once; a
+// handle used any other way must be flushed first. A failed flush fails that
+// use and every later write to the handle. One at a time on a thread: one
+// made while another lives gathers nothing. It must go before its handles
+// are closed other than through this layer.
+class WriteGathering {
+public:
+  explicit WriteGathering(std::initializer_list<int> handles);
+  ~WriteGathering();  // flushes
+  WriteGathering(const WriteGathering&) = delete;
+  WriteGathering& operator=(const WriteGathering&) = delete;
+
+  // Writes what is gathered; false when a write of it failed (or had failed).
+  bool Flush();
+
+  struct Gathered {
+    int handle;
+    off_t position;  // of the handle in the file, before what is gathered
+    std::vector<char> bytes;
+    bool failed = false;
+  };
+
+private:
+  std::vector<Gathered> m_handles;
+  bool m_active;
+};
+}  // namespace lowio
