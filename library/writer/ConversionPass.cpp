@@ -85,9 +85,10 @@ public:
     const WakeEvent* wake = &m_wake;
     m_tasks.push_back(std::move(task));
     m_byPath.emplace(imagePath.str(), t);
-    // A thumbnail that is there already needs no thread.
+    // A thumbnail that is there already needs no thread: it is there to load
+    // while its image is (as WriteThumbnailFile answers).
     if (tpath::Exists((imagePath + ".bmp").view())) {
-      t->made = WriteThumbnailFile(t->imagePath);
+      t->made = tpath::Exists(t->imagePath.view());
       t->finished = true;
       wake->Signal();
       return;

@@ -189,9 +189,10 @@ int OpenUpToDateDds(const CString& source, const CString& dds, const char* forma
   // The record and the source are examined before they are read, so that a
   // change made to them during the check is seen by the next one.
   const std::string recordPath = RecordPath(dds);
-  const std::string resolved = tpath::Resolve(source.view());
-  UpToDateNote note{source.str(), resolved, format, st, {}, {}};
-  const bool sourceThere = !resolved.empty() && ::stat(resolved.c_str(), &note.sourceFile) == 0;
+  UpToDateNote note{source.str(), {}, format, st, {}, {}};
+  const bool sourceThere = tpath::StatFile(source.view(), &note.resolved, &note.sourceFile);
+  if (!sourceThere) note.resolved = tpath::Resolve(source.view());
+  const std::string& resolved = note.resolved;
   // Only a source found as it is written: while that file is there, the
   // source resolves to it again.
   const bool notable = sourceThere && resolved == tpath::ToSlashes(source.view()) &&
