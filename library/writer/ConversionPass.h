@@ -52,14 +52,14 @@ struct UpToDateNote {
 
 // The note of that ".dds" in the pass now in force; null without one.
 const UpToDateNote* FindUpToDateNote(const CString& dds);
+// Kept by the pass now in force until it goes; dropped without a pass.
+void NoteUpToDate(const CString& dds, UpToDateNote note);
 
 // The ".dds" that the pass now in force found up to date, or made with
 // nothing to log, held open since its check: the writer copies the bytes that
 // were checked, without checking again. -1 when the pass holds none (or
 // there is no pass); each is handed out once.
 int TakeCheckedDds(const CString& dds);
-// Kept by the pass now in force until it goes; dropped without a pass.
-void NoteUpToDate(const CString& dds, UpToDateNote note);
 
 // The name of the environment variable through which each texture tool is
 // told how many threads it may use, so that the tools running at once share

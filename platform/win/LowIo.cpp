@@ -48,7 +48,6 @@ namespace {
 // with what was gathered before it.
 constexpr size_t kGatherLimit = 64 * 1024;
 
-thread_local lowio::WriteGathering* t_gathering = nullptr;
 thread_local std::vector<lowio::WriteGathering::Gathered>* t_gathered = nullptr;
 
 lowio::WriteGathering::Gathered* GatheredFor(int handle) {
@@ -106,21 +105,18 @@ bool FlushHandle(int handle) {
 
 namespace lowio {
 
-WriteGathering::WriteGathering(std::initializer_list<int> handles) : m_active(t_gathering == nullptr) {
+WriteGathering::WriteGathering(std::initializer_list<int> handles) : m_active(t_gathered == nullptr) {
   if (!m_active) return;  // another gathers on this thread: this one gathers nothing
   for (int handle : handles) {
     const off_t at = handle >= 0 ? ::lseek(handle, 0, SEEK_CUR) : -1;
     if (at >= 0) m_handles.push_back(Gathered{handle, at, {}, false});
   }
-  t_gathering = this;
   t_gathered = &m_handles;
 }
 
 WriteGathering::~WriteGathering() {
   Flush();
-  if (!m_active) return;
-  t_gathering = nullptr;
-  t_gathered = nullptr;
+  if (m_active) t_gathered = nullptr;
 }
 
 bool WriteGathering::Flush() {

@@ -240,10 +240,6 @@ bool StatFile(std::string_view path, std::string* file, struct stat* st) {
   return true;
 }
 
-namespace {
-bool StatOf(std::string_view path, struct stat* st) { return StatFile(path, nullptr, st); }
-}  // namespace
-
 bool Exists(std::string_view path) {
   const std::string written = AsWritten(path);
   if (!written.empty() && ::access(written.c_str(), F_OK) == 0) return true;
@@ -253,12 +249,12 @@ bool Exists(std::string_view path) {
 
 bool IsDirectory(std::string_view path) {
   struct stat st;
-  return StatOf(path, &st) && S_ISDIR(st.st_mode);
+  return StatFile(path, nullptr, &st) && S_ISDIR(st.st_mode);
 }
 
 long long FileSize(std::string_view path) {
   struct stat st;
-  if (!StatOf(path, &st)) return -1;
+  if (!StatFile(path, nullptr, &st)) return -1;
   return static_cast<long long>(st.st_size);
 }
 
