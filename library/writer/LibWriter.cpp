@@ -295,7 +295,8 @@ bool CLibWriter::OpenFiles(const char* path) {
   // file of their own.
   m_pDataFile = std::make_unique<TFile>();
   m_pDataFile->m_hFile = m_Target.OpenAnotherDescriptor();
-  if (!m_pDataFile->IsOpen() || _lseek(m_pDataFile->m_hFile, static_cast<long>(HeaderPartSize()), SEEK_SET) < 0) {
+  m_nFlushedFrom = static_cast<long>(HeaderPartSize());
+  if (!m_pDataFile->IsOpen() || _lseek(m_pDataFile->m_hFile, m_nFlushedFrom, SEEK_SET) < 0) {
     CString text;
     text.Format("%s for %s (%s).  The library wasn't created.", libwriter::kTempFileError, path ? path : "",
                 std::strerror(errno));
@@ -319,8 +320,20 @@ int32_t CLibWriter::WriteSection(size_t countField, size_t offsetField, CDrawabl
   PutHeaderField<uint32_t>(offsetField, static_cast<uint32_t>(LibraryPosition()));
   PutHeaderField<int16_t>(countField, static_cast<int16_t>(list.GetSize()));
   int32_t sum = 0;
-  for (int i = 0; i < list.GetSize(); ++i) sum += list[i]->WriteEntry(*m_pLibraryFile, *m_pDataFile, pass);
+  for (int i = 0; i < list.GetSize(); ++i) {
+    sum += list[i]->WriteEntry(*m_pLibraryFile, *m_pDataFile, pass);
+    FlushBehind();
+  }
   return sum;
+}
+
+void CLibWriter::FlushBehind() {
+  // Without it the commit's flush waits for every byte of the library at
+  // once, after all of them were copied.
+  const long at = _tell(m_pDataFile->m_hFile);
+  if (at - m_nFlushedFrom < kFlushBehind) return;
+  m_Target.StartFlushing(m_nFlushedFrom, at);
+  m_nFlushedFrom = at;
 }
 
 bool CLibWriter::WriteAllSections(const char* path) {

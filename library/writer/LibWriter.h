@@ -102,6 +102,10 @@ private:
   uint32_t HeaderPartSize() const;
 
   bool OpenFiles(const char* path);
+  // Sets the disk writing the payloads written since it last did, once they
+  // are kFlushBehind bytes, while the build goes on.
+  void FlushBehind();
+  static constexpr long kFlushBehind = 1L << 20;
   int32_t WriteSection(size_t countField, size_t offsetField, CDrawableBmpArray& list, int pass);
   bool WriteAllSections(const char* path);
   void BuildTextureRecord(CLibTexture* texture, LibTextureRecord& record, LibLieRecord* lies);
@@ -143,6 +147,7 @@ private:
 
   CDrawableBmpArray m_OwnedThumbs;  // empty thumbnails of structures that had none
   AtomicFile m_Target;              // the library file under its temporary name
+  long m_nFlushedFrom = 0;          // the data area's bytes from here on are not yet being flushed
   bool m_bWriteFailed = false;      // a write or read of the writer's own failed
 };
 

@@ -231,6 +231,11 @@ int AtomicFile::OpenAnotherDescriptor() const {
   return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
 }
 
+bool AtomicFile::StartFlushing(long long offset, long long end) const {
+  if (m_fd < 0 || offset < 0 || end <= offset) return false;
+  return ::sync_file_range(m_fd, offset, end - offset, SYNC_FILE_RANGE_WRITE) == 0;
+}
+
 bool AtomicFile::Commit() {
   if (m_fd < 0) return false;
   bool ok = !m_failed && ::fdatasync(m_fd) == 0;

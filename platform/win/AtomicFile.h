@@ -32,6 +32,12 @@ public:
   bool Seek(long long offset);
   long long Tell() const;
 
+  // Starts writing the bytes from `offset` up to `end` to disk and returns
+  // without waiting for them, so that Commit has less left to wait for. Only
+  // a hint: the file's bytes and Commit are the same without it. False when
+  // the system did not take it.
+  bool StartFlushing(long long offset, long long end) const;
+
   // Flushes the file to disk, renames it over the target and flushes the
   // folder, so the new file survives a crash once Commit has answered. False
   // when anything failed; the target is then untouched.

@@ -308,6 +308,24 @@ TEST_F(LibWriterTest, PayloadsHoldTheSourceBytesWhenConversionIsOff) {
   EXPECT_EQ(Val(f.Header().m_dataSize), f.bytes.size() - Val(f.Header().m_headerSize));
 }
 
+TEST_F(LibWriterTest, PayloadsWrittenWhileEarlierOnesAreFlushedHoldTheirBytes) {
+  // Sounds of 700,000 bytes each: the data area passes several flushes
+  // started while the build goes on.
+  std::vector<std::string> sounds;
+  for (size_t i = 0; i < 5; ++i) {
+    std::string bytes(700000, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>((k * 131 + i * 7) >> 3);
+    sounds.push_back(bytes);
+    AddSound("s" + std::to_string(i) + ".wav", bytes);
+  }
+  ASSERT_TRUE(Write(Out("big.QZB")));
+  ExpectValid(Out("big.QZB"));
+  LibraryFile f(Out("big.QZB"));
+  ASSERT_TRUE(f.open);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(f.Payload(kSounds, static_cast<int>(i)), std::vector<uint8_t>(sounds[i].begin(), sounds[i].end())) << i;
+}
+
 TEST_F(LibWriterTest, StructuresAndSkyDomesWriteTheirPolyObjectsAndThumbnails) {
   const std::string obj = File("hut.obj");
   WriteText(obj, kTwoTextureSquare);

@@ -32,6 +32,27 @@ TEST(AtomicFile, WhileItIsWrittenTheFolderHoldsOnlyTheTarget) {
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
+TEST(AtomicFile, FlushingPartOfTheFileAheadOfTheCommitChangesNoByte) {
+  TempDir dir;
+  const std::string target = dir.file("lib.QZB");
+  std::string bytes(3 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 >> 5);
+  AtomicFile f;
+  EXPECT_FALSE(f.StartFlushing(0, 1));  // nothing open yet
+  ASSERT_TRUE(f.Open(target));
+  ASSERT_TRUE(f.Write(bytes.data(), bytes.size()));
+  EXPECT_TRUE(f.StartFlushing(0, 2 << 20));
+  EXPECT_FALSE(f.StartFlushing(5, 5));
+  EXPECT_FALSE(f.StartFlushing(-1, 5));
+  // Bytes already being flushed can still be written again.
+  ASSERT_TRUE(f.Seek(100));
+  ASSERT_TRUE(f.Write("patched", 7));
+  bytes.replace(100, 7, "patched");
+  ASSERT_TRUE(f.Commit());
+  EXPECT_EQ(ReadText(target), bytes);
+  EXPECT_FALSE(f.StartFlushing(0, 1));  // committed: closed
+}
+
 TEST(AtomicFile, AWriterThatIsKilledLeavesThePreviousFileAndNothingElse) {
   TempDir dir;
   const std::string target = dir.file("lib.QZB");
