@@ -208,6 +208,8 @@ bool CLibWriter::WriteLibrary(const char* path) {
     ShowUnableToOpen(path);
     return false;
   }
+  // The library it replaces is dropped from memory while this one is made.
+  const CachedPagesRelease previous(path);
   BuiltinLies builtins(m_LieBitmaps);
   ConversionPass ahead;
   ConvertAhead(ahead);

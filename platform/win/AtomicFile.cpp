@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 
 #include "platform/util/Crc.h"
 #include "platform/win/Path.h"
@@ -229,6 +230,24 @@ int AtomicFile::OpenAnotherDescriptor() const {
   // An unnamed file is opened again through its descriptor's link.
   const std::string path = m_temp.empty() ? "/proc/self/fd/" + std::to_string(m_fd) : m_temp;
   return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+CachedPagesRelease::CachedPagesRelease(std::string_view path) {
+  // Not a link: the rename replaces the link, not the file it names.
+  const int fd = ::open(tpath::Resolve(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  try {
+    m_thread = std::thread([fd] {
+      (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    });
+  } catch (const std::system_error&) {
+    ::close(fd);  // no thread to be had: the rename frees them
+  }
+}
+
+CachedPagesRelease::~CachedPagesRelease() {
+  if (m_thread.joinable()) m_thread.join();
 }
 
 bool AtomicFile::StartFlushing(long long offset, long long end) const {

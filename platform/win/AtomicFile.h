@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 
 class AtomicFile {
 public:
@@ -58,6 +59,21 @@ private:
   bool m_failed = false;
   std::string m_target;
   std::string m_temp;  // the temporary file's name; empty while it has none
+};
+
+// While one lives, a thread of its own drops the cached pages of the file at
+// the path, which a commit is about to replace: the rename over it then has
+// fewer pages to free, and the thread did that work beside the writer. Only
+// a hint: the file's bytes stay as they are, and nothing fails.
+class CachedPagesRelease {
+public:
+  explicit CachedPagesRelease(std::string_view path);
+  ~CachedPagesRelease();  // waits for the thread
+  CachedPagesRelease(const CachedPagesRelease&) = delete;
+  CachedPagesRelease& operator=(const CachedPagesRelease&) = delete;
+
+private:
+  std::thread m_thread;
 };
 
 // Writes a whole file atomically; false on any failure.

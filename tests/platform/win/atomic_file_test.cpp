@@ -1,6 +1,10 @@
 #include "platform/win/AtomicFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +55,56 @@ TEST(AtomicFile, FlushingPartOfTheFileAheadOfTheCommitChangesNoByte) {
   ASSERT_TRUE(f.Commit());
   EXPECT_EQ(ReadText(target), bytes);
   EXPECT_FALSE(f.StartFlushing(0, 1));  // committed: closed
+}
+
+// The pages of the file that are in memory; -1 when it cannot be told.
+long ResidentPages(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  ::fstat(fd, &st);
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return -1;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((size + page - 1) / page);
+  long resident = ::mincore(map, size, in.data()) == 0 ? 0 : -1;
+  for (unsigned char c : in) resident += resident >= 0 && (c & 1) ? 1 : 0;
+  ::munmap(map, size);
+  return resident;
+}
+
+// A flushed file of that many bytes, its pages in memory.
+void WriteFlushed(const std::string& path, size_t bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string data(bytes, 'q');
+  ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  ASSERT_EQ(::fdatasync(fd), 0);
+  ::close(fd);
+}
+
+TEST(AtomicFile, TheFileToBeReplacedLeavesMemoryAndKeepsItsBytes) {
+  TempDir dir;
+  struct statfs fs {};
+  ASSERT_EQ(::statfs(dir.path().c_str(), &fs), 0);
+  if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) GTEST_SKIP() << "files in memory have no pages to drop";
+  const std::string target = dir.file("lib.QZB"), other = dir.file("other.QZB");
+  WriteFlushed(target, 1 << 20);
+  WriteFlushed(other, 1 << 20);
+  const long before = ResidentPages(target);
+  ASSERT_GT(before, 0);
+  { const CachedPagesRelease release(target); }
+  EXPECT_LT(ResidentPages(target), before);
+  EXPECT_EQ(ReadText(target), std::string(1 << 20, 'q'));
+  // A link is replaced by the rename, not the file it names, which stays.
+  const std::string link = dir.file("link.QZB");
+  ASSERT_EQ(::symlink(other.c_str(), link.c_str()), 0);
+  const long otherBefore = ResidentPages(other);
+  { const CachedPagesRelease release(link); }
+  EXPECT_EQ(ResidentPages(other), otherBefore);
+  { const CachedPagesRelease release(dir.file("missing.QZB")); }  // nothing to drop
 }
 
 TEST(AtomicFile, AWriterThatIsKilledLeavesThePreviousFileAndNothingElse) {
