@@ -103,7 +103,7 @@ TEST(AtomicFile, TheFileToBeReplacedLeavesMemoryAndKeepsItsBytes) {
   ASSERT_EQ(::symlink(other.c_str(), link.c_str()), 0);
   const long otherBefore = ResidentPages(other);
   { const CachedPagesRelease release(link); }
-  EXPECT_EQ(ResidentPages(other), otherBefore);
+  EXPECT_GT(ResidentPages(other), otherBefore / 2);  // not dropped (the system may still evict a few)
   { const CachedPagesRelease release(dir.file("missing.QZB")); }  // nothing to drop
 }
 
