@@ -234,7 +234,7 @@ int AtomicFile::OpenAnotherDescriptor() const {
 
 CachedPagesRelease::CachedPagesRelease(std::string_view path) {
   // Not a link: the rename replaces the link, not the file it names.
-  const int fd = ::open(tpath::Resolve(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = tpath::OpenFd(path, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return;
   try {
     m_thread = std::thread([fd] {
